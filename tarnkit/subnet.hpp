@@ -1,0 +1,53 @@
+// Subnet arithmetic: reading typed networks, describing and classifying them,
+// listing their subnets, sizing blocks for host counts and testing membership.
+#pragma once
+
+#include <boost/multiprecision/cpp_int.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnkit {
+
+// Bad input. The message is finished, plain English, ready to show unchanged.
+class InputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace tarnkit
+
+namespace tarnkit::subnet {
+
+// Exact counts of addresses, hosts and subnets (2^128 and beyond).
+using Count = boost::multiprecision::cpp_int;
+
+struct NetworkDescription {
+    std::string input;  // the text after trimming, slash and mask-form normalisation
+    int version;        // 4 or 6
+    std::string network;
+    int prefix;
+    std::string cidr;
+    std::string netmask;
+    std::string wildcard;
+    std::string broadcast;  // "—" where a network has none
+    std::string first;
+    std::string last;
+    Count total;
+    Count usable;
+    std::string address;  // as typed, host bits kept
+    bool is_private;      // not globally reachable
+    std::string kind;
+    std::optional<std::string> binary_mask;  // IPv4 only
+    std::optional<std::string> arpa;         // IPv4 only
+};
+
+NetworkDescription describe(std::string_view text);
+std::vector<NetworkDescription> split(std::string_view text, std::string_view new_prefix);
+NetworkDescription fit(std::string_view text, std::string_view hosts_needed);
+bool contains(std::string_view network, std::string_view address);
+std::string grouped(const Count& n);  // the comma-grouped count: 1000 gives "1,000"
+
+}  // namespace tarnkit::subnet

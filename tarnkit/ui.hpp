@@ -1,0 +1,176 @@
+// The window kit: the main window of every tool, placement helpers, widget
+// factories, the scrolling area, finding rows and dialogs.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QVariant>
+#include <any>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "tarnkit/theme.hpp"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QScrollBar;
+class QWidget;
+class QWheelEvent;
+
+namespace tarnkit::ui {
+
+// ---- Placement -------------------------------------------------------------
+
+// Outer padding along one axis, in pixels: before (left or above) and after
+// (right or below). Pad{8} is 8 on both sides.
+struct Pad {
+    int before = 0;
+    int after = 0;
+    constexpr Pad() = default;
+    constexpr Pad(int both) : before(both), after(both) {}  // NOLINT: implicit on purpose
+    constexpr Pad(int before_, int after_) : before(before_), after(after_) {}
+};
+
+enum class Side { top, bottom, left, right };
+enum class Fill { none, x, y, both };
+enum class Anchor { center, n, ne, e, se, s, sw, w, nw };
+
+struct PackOptions {
+    Side side = Side::top;
+    Fill fill = Fill::none;
+    bool expand = false;
+    Anchor anchor = Anchor::center;
+    Pad padx{};
+    Pad pady{};
+    int ipadx = 0;  // internal padding, added on each side of the widget's own size
+    int ipady = 0;
+};
+
+// Packs `widget` into its parent after the parent's earlier packed children,
+// by the rules of the Tk packer: each child takes a parcel along its side of
+// the space that is left. Returns the widget.
+QWidget* pack(QWidget* widget, const PackOptions& options = {});
+template <class W>
+W* pack(W* widget, const PackOptions& options = {}) {
+    pack(static_cast<QWidget*>(widget), options);
+    return widget;
+}
+
+struct GridOptions {
+    int row = 0;
+    int column = 0;
+    Anchor sticky = Anchor::center;  // where the widget sits in its cell
+    bool fill_x = false;             // widen the widget to the cell's width
+    Pad padx{};
+    Pad pady{};
+};
+
+// Places `widget` in a cell of its parent's grid. Returns the widget.
+QWidget* grid(QWidget* widget, const GridOptions& options);
+template <class W>
+W* grid(W* widget, const GridOptions& options) {
+    grid(static_cast<QWidget*>(widget), options);
+    return widget;
+}
+
+// Switches sizing by packed children off (false) or on for `container`.
+void pack_propagate(QWidget* container, bool on);
+
+// Sets the width of a label or an entry in characters: the width of the digit
+// 0 in its font times `chars`, plus its frame.
+void set_width_chars(QWidget* widget, int chars);
+
+// Wraps a label's text into lines of at most `pixels`.
+void set_wrap(QLabel* label, int pixels);
+
+// A plain frame in `background`, with a one-pixel border when `border` is given.
+// Its size follows its packed content.
+QFrame* frame(QWidget* parent, const QColor& background,
+              std::optional<QColor> border = std::nullopt);
+
+// ---- Window shell ----------------------------------------------------------
+
+class App {
+public:
+    App(const QString& title, const QString& tagline, int width = 1040, int height = 740,
+        const QString& icon = QStringLiteral("icon.ico"));
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    QWidget* root;        // the top-level window
+    QWidget* head_right;  // right end of the title strip, holds badges
+    QWidget* body;        // the application's content
+    QLabel* status;       // the status line
+
+    // Shows a status message at once, drawn before this returns.
+    void say(const QString& text, std::optional<QColor> colour = std::nullopt);
+    void badge(const QString& text, const QColor& colour);
+    // Calls fn on a worker thread, then done(result, error) on the UI thread.
+    void work(std::function<std::any()> fn,
+              std::function<void(std::any result, std::exception_ptr error)> done,
+              QPushButton* button = nullptr,
+              const QString& busy_label = QStringLiteral("Working\u2026"));
+    void run();
+};
+
+// The full path of a data file that ships with the application.
+std::filesystem::path resource(std::string_view name);
+// The per-user folder of a product, created if needed.
+std::filesystem::path appdata(std::string_view product);
+
+// ---- Widget factories ------------------------------------------------------
+
+QLabel* heading(QWidget* parent, const QString& text, int size = 11);
+QLabel* label(QWidget* parent, const QString& text, std::optional<QColor> colour = std::nullopt,
+              std::optional<theme::Font> font = std::nullopt);
+QLineEdit* entry(QWidget* parent, int width = 32, std::optional<QChar> show = std::nullopt);
+QLineEdit* field(QWidget* parent, const QString& caption, const QString& value = {},
+                 int width = 32, std::optional<QChar> show = std::nullopt);
+QPushButton* button(QWidget* parent, const QString& text, std::function<void()> command,
+                    bool primary = false, bool danger = false);
+QFrame* card(QWidget* parent);
+// wrap: "none", "char" or "word".
+std::pair<QFrame*, QPlainTextEdit*> mono_box(QWidget* parent, int height = 14,
+                                              std::string_view wrap = "none");
+
+// ---- Scrolling area --------------------------------------------------------
+
+// A vertical scrolling area. A Scroller is a light handle on widgets that its
+// `outer` frame owns; copies refer to the same area.
+class Scroller {
+public:
+    explicit Scroller(QWidget* parent);
+    Scroller& pack(const PackOptions& options = {});
+    void clear();
+
+    QWidget* outer;
+    QScrollArea* canvas;
+    QScrollBar* bar;
+    QWidget* inner;   // content is created with this as parent
+    QWidget* window;  // what places `inner` in the canvas
+
+private:
+    friend class ScrollerWheel;
+    void _wheel(QWheelEvent* event);
+};
+
+// ---- Finding rows and dialogs ----------------------------------------------
+
+QFrame* finding_row(QWidget* parent, const QString& severity, const QString& title,
+                    const QString& detail, const QString& fix = {},
+                    const QVariant& evidence = {});
+// The chosen path, or an empty text when the user cancels.
+QString save_dialog(const QString& default_name, const QString& kind = QStringLiteral("PDF"));
+void warn(const QString& title, const QString& text);
+void inform(const QString& title, const QString& text);
+
+}  // namespace tarnkit::ui
