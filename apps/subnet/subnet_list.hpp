@@ -1,0 +1,50 @@
+// The rows of a split as one widget: it keeps the subnets' records and paints
+// only the rows that are in view, so a list of 65,536 subnets is as quick to
+// show and to scroll as a list of four.
+#pragma once
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "tarnkit/subnet.hpp"
+
+// The texts of a row beside its cidr: "first – last" and "1,022 usable".
+QString range_text(const tarnkit::subnet::NetworkDescription& d);
+QString usable_text(const tarnkit::subnet::NetworkDescription& d);
+
+class SubnetList : public QWidget {
+    Q_OBJECT
+
+  public:
+    SubnetList(QWidget* parent, std::vector<tarnkit::subnet::NetworkDescription> records);
+
+    const std::vector<tarnkit::subnet::NetworkDescription>& records() const { return records_; }
+
+    // The height of one row with the gap below it, and the top of row `index`.
+    int pitch() const { return pitch_; }
+    int row_top(int index) const { return index * pitch_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void paint_row(QPainter& painter, int index) const;
+
+    std::vector<tarnkit::subnet::NetworkDescription> records_;
+    QFont cidr_font_;
+    QFont range_font_;
+    QFont usable_font_;
+    QFontMetrics cidr_metrics_;
+    QFontMetrics range_metrics_;
+    QFontMetrics usable_metrics_;
+    int cidr_column_ = 0;  // 22 characters of the cidr font
+    int text_height_ = 0;  // the tallest of the three texts
+    int pitch_ = 0;
+    int width_hint_ = 0;
+};

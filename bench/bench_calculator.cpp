@@ -1,0 +1,156 @@
+// The calculator at its largest split, 10.0.0.0/8 into /24 (65,536 rows),
+// offscreen, with the three figures that matter to a person at the window:
+//   - from the click on "Split" to the first painted frame that shows rows;
+//   - the whole process's peak memory with those rows shown;
+//   - one wheel step, anywhere in the list, until it is repainted.
+// Usage: bench_calculator [rounds]
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "apps/subnet/_entry_subnet.hpp"
+#include "apps/subnet/subnet_list.hpp"
+
+namespace {
+
+// Notes when a SubnetList has finished a paint: the filter paints it itself,
+// then swallows the event so that it is not painted twice.
+class PaintWatch : public QObject {
+  public:
+    bool painted = false;
+
+  protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Paint && qobject_cast<SubnetList*>(object) != nullptr) {
+            const bool handled = object->event(event);
+            painted = true;
+            return handled;
+        }
+        return false;
+    }
+};
+
+// Runs the event loop until a SubnetList has painted, and returns the
+// milliseconds since `clock` started; the pending flush of that frame is part
+// of the same pass of the loop.
+double until_painted(PaintWatch& watch, const QElapsedTimer& clock) {
+    while (!watch.painted) {
+        QApplication::processEvents(QEventLoop::AllEvents);
+        if (clock.elapsed() > 10000) return -1;
+    }
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+struct Figures {
+    double min, median, max;
+};
+
+Figures summary(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
+double peak_megabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+
+    Calculator calc;
+    if (!QTest::qWaitForWindowExposed(calc.app.root)) {
+        std::fprintf(stderr, "the window was not exposed\n");
+        return 1;
+    }
+    const double idle_mb = peak_megabytes();
+    QPushButton* split_button = nullptr;
+    for (auto* b : calc.app.root->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Split")) split_button = b;
+    calc.entry->setText(QStringLiteral("10.0.0.0/8"));
+    calc.new_prefix->setText(QStringLiteral("24"));
+
+    PaintWatch watch;
+    qapp.installEventFilter(&watch);
+    std::vector<double> clicks;
+    for (int round = 0; round < rounds; ++round) {
+        calc.extra.clear();
+        QApplication::processEvents();
+        watch.painted = false;
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(split_button, Qt::LeftButton);
+        clicks.push_back(until_painted(watch, clock));
+    }
+    auto* list = calc.extra.inner->findChild<SubnetList*>();
+    if (list == nullptr || list->records().size() != 65536) {
+        std::fprintf(stderr, "the split did not show 65,536 rows\n");
+        return 1;
+    }
+    const double peak_mb = peak_megabytes();
+
+    // Wheel steps with the pointer over the list, at its start, middle and end.
+    QWidget* viewport = calc.extra.canvas->viewport();
+    const QPoint centre = viewport->rect().center();
+    QTest::mouseMove(viewport, centre);
+    QApplication::processEvents();
+    std::vector<double> wheels;
+    for (double place : {0.0, 0.5, 0.999}) {
+        calc.extra.bar->setValue(static_cast<int>(calc.extra.bar->maximum() * place));
+        QApplication::processEvents();
+        for (int step = 0; step < 20; ++step) {
+            const int before = calc.extra.bar->value();
+            const QPoint angle(0, step % 2 == 0 ? -120 : 120);  // down, then up
+            QWidget* target = viewport->childAt(centre);
+            if (target == nullptr) target = viewport;
+            QWheelEvent wheel(QPointF(target->mapFrom(viewport, centre)),
+                              QPointF(viewport->mapToGlobal(centre)), QPoint(), angle, Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            watch.painted = false;
+            QElapsedTimer clock;
+            clock.start();
+            QApplication::sendEvent(target, &wheel);
+            if (calc.extra.bar->value() == before) continue;  // at an end: nothing to redraw
+            wheels.push_back(until_painted(watch, clock));
+        }
+    }
+
+    const Figures click = summary(clicks);
+    std::printf(
+        "split 10.0.0.0/8 into /24: click to first painted rows, %d rounds: "
+        "min %.1f ms, median %.1f ms, max %.1f ms (target <= 150 ms)\n",
+        rounds, click.min, click.median, click.max);
+    std::printf(
+        "peak memory (ru_maxrss): %.1f MB with 65,536 rows shown, %.1f MB before the "
+        "split (target <= 150 MB)\n",
+        peak_mb, idle_mb);
+    if (wheels.empty()) {
+        std::printf("wheel: no step scrolled the list\n");
+        return 1;
+    }
+    const Figures wheel = summary(wheels);
+    std::printf(
+        "one wheel step repainted, %zu steps: min %.2f ms, median %.2f ms, max %.2f ms "
+        "(target <= 16 ms)\n",
+        wheels.size(), wheel.min, wheel.median, wheel.max);
+    const bool met = click.max <= 150 && peak_mb <= 150 && wheel.max <= 16;
+    std::printf("%s\n", met ? "all targets met" : "TARGET MISSED");
+    return met ? 0 : 1;
+}

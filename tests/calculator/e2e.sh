@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# End to end: starts the real calculator on its own Xvfb display, types a
+# network, presses "Split" from the keyboard, dumps the screen and checks that
+# the window is up and drew the result rows.
+# Usage: e2e.sh PROGRAM XWD_CHECK WORK_DIR
+set -euo pipefail
+program="$1"
+checker="$2"
+work="$3"
+mkdir -p "$work"
+rm -f "$work/display" "$work/screen.xwd" "$work/program.log" "$work/xvfb.log"
+
+for tool in Xvfb xdotool xwd; do
+    command -v "$tool" >/dev/null || { echo "e2e: $tool is not installed" >&2; exit 1; }
+done
+
+xvfb_pid=""
+app_pid=""
+cleanup() {
+    local pid
+    for pid in "$app_pid" "$xvfb_pid"; do
+        if [[ -n "$pid" ]]; then
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+        fi
+    done
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+fail() {
+    echo "e2e: $*" >&2
+    [[ -s "$work/program.log" ]] && { echo "--- program output" >&2; tail -n 40 "$work/program.log" >&2; }
+    exit 1
+}
+
+# Xvfb picks a free display and writes its number once it is ready.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -br 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ -s "$work/display" ]] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb could not start"; }
+    sleep 0.1
+done
+[[ -s "$work/display" ]] || fail "Xvfb did not report a display within 10 s"
+export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+
+QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
+app_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name "Tarnwick Subnet Calculator" | head -n 1) ||
+    fail "the window did not appear within 20 s"
+[[ -n "$window" ]] || fail "the window did not appear"
+
+# No window manager runs: give the window the keyboard focus ourselves.
+xdotool windowfocus --sync "$window"
+xdotool mousemove --window "$window" 500 20
+sleep 0.5
+
+# The network entry has the focus at start: replace its text, then Tab past
+# "Calculate" and the new-prefix entry ("26") to "Split" and press it.
+xdotool key --delay 30 ctrl+a BackSpace
+xdotool type --delay 30 "10.0.0.0/22"
+xdotool key --delay 60 Tab Tab Tab space
+sleep 1.5
+
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"
+xwd -root -silent >"$work/screen.xwd" || fail "xwd could not dump the screen"
+"$checker" "$work/screen.xwd" 4 || fail "the screen does not show the split (see $work/screen.xwd)"
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended while being checked"
+echo "e2e: the calculator is up and shows the split"
