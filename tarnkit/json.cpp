@@ -1,0 +1,620 @@
+#include "tarnkit/json.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <unordered_set>
+
+#include "tarnkit/subnet.hpp"
+
+namespace tarnkit::json {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Members = Json::object_t;
+
+// One character decoded from UTF-8; length 0 where the bytes are not UTF-8.
+struct Decoded {
+    char32_t code_point;
+    std::size_t length;
+};
+
+// Strict UTF-8: no malformed or overlong sequence, no surrogate, nothing
+// beyond U+10FFFF.
+Decoded decode_utf8(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) return {lead, 1};
+    std::size_t length = 0;
+    char32_t value = 0;
+    char32_t smallest = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, value = lead & 0x1F, smallest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, value = lead & 0x0F, smallest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, value = lead & 0x07, smallest = 0x10000;
+    } else {
+        return {0, 0};
+    }
+    if (text.size() - at < length) return {0, 0};
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[at + k]);
+        if ((next & 0xC0) != 0x80) return {0, 0};
+        value = (value << 6) | (next & 0x3F);
+    }
+    if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {0, 0};
+    return {value, length};
+}
+
+void append_utf8(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// ---- Writing
+
+void append_unicode_escape(char32_t unit, std::string& out) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += hex[(unit >> shift) & 0xF];
+}
+
+void write_string(std::string_view text, std::string& out) {
+    out += '"';
+    for (std::size_t at = 0; at < text.size();) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c >= 0x20 && c < 0x7F) {
+                    out += static_cast<char>(c);
+                } else if (c < 0x80) {
+                    append_unicode_escape(c, out);
+                } else {
+                    const Decoded d = decode_utf8(text, at);
+                    if (d.length == 0) {
+                        throw InputError("A text holds bytes that are not UTF-8 (at byte " +
+                                         std::to_string(at + 1) + " of " +
+                                         std::to_string(text.size()) +
+                                         "), so it cannot be saved as JSON.");
+                    }
+                    if (d.code_point < 0x10000) {
+                        append_unicode_escape(d.code_point, out);
+                    } else {
+                        const char32_t rest = d.code_point - 0x10000;
+                        append_unicode_escape(0xD800 + (rest >> 10), out);
+                        append_unicode_escape(0xDC00 + (rest & 0x3FF), out);
+                    }
+                    at += d.length;
+                    continue;
+                }
+        }
+        ++at;
+    }
+    out += '"';
+}
+
+template <typename Integer>
+void write_integer(Integer n, std::string& out) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
+
+// The shortest digits that read back as `d`: plain while the decimal exponent
+// lies between -4 and 15, with at least one digit after the point; otherwise
+// in exponent form, as std::to_chars gives it (1e-05, 2.5e-05, 1e+16).
+void write_double(double d, std::string& out) {
+    if (std::isnan(d)) {
+        out += "NaN";
+        return;
+    }
+    if (std::isinf(d)) {
+        out += d < 0 ? "-Infinity" : "Infinity";
+        return;
+    }
+    char buffer[40];
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::scientific).ptr;
+    const std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));
+    const std::size_t e = scientific.find('e');
+    int exponent = 0;
+    std::from_chars(scientific.data() + e + 2, end, exponent);
+    if (scientific[e + 1] == '-') exponent = -exponent;
+    if (exponent < -4 || exponent > 15) {
+        out += scientific;
+        return;
+    }
+    std::string_view mantissa = scientific.substr(0, e);
+    if (mantissa.front() == '-') {
+        out += '-';
+        mantissa.remove_prefix(1);
+    }
+    std::string digits(mantissa.substr(0, 1));
+    if (mantissa.size() > 2) digits += mantissa.substr(2);
+    if (exponent < 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out += digits;
+        return;
+    }
+    const auto whole = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= whole) {
+        out += digits;
+        out.append(whole - digits.size(), '0');
+        out += ".0";
+    } else {
+        out += digits.substr(0, whole);
+        out += '.';
+        out += digits.substr(whole);
+    }
+}
+
+void new_line(std::size_t depth, std::string& out) {
+    out += LINE_BREAK;
+    out.append(2 * depth, ' ');
+}
+
+void write_value(const Json& value, std::size_t depth, std::string& out) {
+    if (value.is_structured() && depth >= MAX_DEPTH) {
+        throw InputError("The data nests arrays and objects deeper than " +
+                         std::to_string(MAX_DEPTH) + " levels, so it cannot be saved as JSON.");
+    }
+    switch (value.type()) {
+        case Json::value_t::null:
+            out += "null";
+            break;
+        case Json::value_t::boolean:
+            out += value.get<bool>() ? "true" : "false";
+            break;
+        case Json::value_t::number_integer:
+            write_integer(value.get<std::int64_t>(), out);
+            break;
+        case Json::value_t::number_unsigned:
+            write_integer(value.get<std::uint64_t>(), out);
+            break;
+        case Json::value_t::number_float:
+            write_double(value.get<double>(), out);
+            break;
+        case Json::value_t::string:
+            write_string(value.get_ref<const std::string&>(), out);
+            break;
+        case Json::value_t::array: {
+            if (value.empty()) {
+                out += "[]";
+                break;
+            }
+            out += '[';
+            bool first = true;
+            for (const Json& element : value) {
+                if (!first) out += ',';
+                first = false;
+                new_line(depth + 1, out);
+                write_value(element, depth + 1, out);
+            }
+            new_line(depth, out);
+            out += ']';
+            break;
+        }
+        case Json::value_t::object: {
+            if (value.empty()) {
+                out += "{}";
+                break;
+            }
+            out += '{';
+            bool first = true;
+            for (const auto& [key, member] : value.items()) {
+                if (!first) out += ',';
+                first = false;
+                new_line(depth + 1, out);
+                write_string(key, out);
+                out += ": ";
+                write_value(member, depth + 1, out);
+            }
+            new_line(depth, out);
+            out += '}';
+            break;
+        }
+        case Json::value_t::binary:
+        case Json::value_t::discarded:
+            throw InputError("The data holds binary bytes, which cannot be saved as JSON.");
+    }
+}
+
+// ---- Reading
+
+// Finds a member of the object being read by its key, so that an object of
+// many members is read in linear time. Holds indices into `members`.
+class MemberIndex {
+  public:
+    explicit MemberIndex(const Members& members)
+        : indices_(8, ByKey{&members}, SameKey{&members}) {}
+
+    // The index of an earlier member with the same key as the last one, if any.
+    std::optional<std::size_t> add_last() {
+        const auto [it, added] = indices_.insert(indices_.size());
+        if (added) return std::nullopt;
+        return *it;
+    }
+
+  private:
+    struct ByKey {
+        const Members* members;
+        std::size_t operator()(std::size_t i) const {
+            return std::hash<std::string>{}(
+                (members->begin() + static_cast<std::ptrdiff_t>(i))->first);
+        }
+    };
+    struct SameKey {
+        const Members* members;
+        bool operator()(std::size_t a, std::size_t b) const {
+            const auto begin = members->begin();
+            return (begin + static_cast<std::ptrdiff_t>(a))->first ==
+                   (begin + static_cast<std::ptrdiff_t>(b))->first;
+        }
+    };
+    std::unordered_set<std::size_t, ByKey, SameKey> indices_;
+};
+
+// Whether a number that std::from_chars found out of range is too large for a
+// double (rather than too small): the decimal exponent of its first
+// significant digit is positive.
+bool too_large(std::string_view number) {
+    if (number.front() == '-') number.remove_prefix(1);
+    const std::size_t e = number.find_first_of("eE");
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::size_t at = e + 1;
+        const bool negative = number[at] == '-';
+        if (number[at] == '-' || number[at] == '+') ++at;
+        for (; at < number.size() && exponent < 1'000'000; ++at) {
+            exponent = 10 * exponent + (number[at] - '0');
+        }
+        if (negative) exponent = -exponent;
+    }
+    const std::string_view digits = number.substr(0, e);
+    const std::size_t point = std::min(digits.find('.'), digits.size());
+    if (digits.front() != '0') return static_cast<long long>(point) - 1 + exponent > 0;
+    const std::size_t significant = digits.find_first_not_of("0.");
+    if (significant == std::string_view::npos) return false;
+    return -static_cast<long long>(significant - point) + exponent > 0;
+}
+
+class Reader {
+  public:
+    explicit Reader(std::string_view text) : text_(text) {}
+
+    Json document() {
+        if (text_.starts_with("\xEF\xBB\xBF")) fail("the text starts with a byte-order mark");
+        skip_space();
+        Json result = value();
+        skip_space();
+        if (at_ != text_.size()) fail("there is more text after the JSON value");
+        return result;
+    }
+
+  private:
+    [[noreturn]] void fail(const std::string& reason) const {
+        std::size_t line = 1;
+        std::size_t line_start = 0;
+        for (std::size_t i = 0; i < at_; ++i) {
+            if (text_[i] == '\n') ++line, line_start = i + 1;
+        }
+        throw InputError("Not valid JSON at line " + std::to_string(line) + ", column " +
+                         std::to_string(at_ - line_start + 1) + ": " + reason + ".");
+    }
+
+    bool at_end() const { return at_ >= text_.size(); }
+    bool next_is(char c) const { return !at_end() && text_[at_] == c; }
+    bool next_is_digit() const { return !at_end() && text_[at_] >= '0' && text_[at_] <= '9'; }
+
+    bool take(char c) {
+        if (!next_is(c)) return false;
+        ++at_;
+        return true;
+    }
+
+    void skip_space() {
+        while (next_is(' ') || next_is('\t') || next_is('\n') || next_is('\r'))
+            ++at_;
+    }
+
+    void skip_digits() {
+        while (next_is_digit())
+            ++at_;
+    }
+
+    void enter() {
+        if (++depth_ > MAX_DEPTH) {
+            fail("arrays and objects nest deeper than " + std::to_string(MAX_DEPTH) + " levels");
+        }
+        ++at_;
+    }
+
+    Json word(std::string_view spelling, Json meaning) {
+        if (text_.substr(at_, spelling.size()) != spelling) fail("expected a value");
+        at_ += spelling.size();
+        return meaning;
+    }
+
+    Json value() {
+        if (at_end()) fail("the text ends where a value should be");
+        constexpr double infinity = std::numeric_limits<double>::infinity();
+        switch (text_[at_]) {
+            case '{':
+                return object();
+            case '[':
+                return array();
+            case '"':
+                return string();
+            case 't':
+                return word("true", true);
+            case 'f':
+                return word("false", false);
+            case 'n':
+                return word("null", nullptr);
+            case 'N':
+                return word("NaN", std::numeric_limits<double>::quiet_NaN());
+            case 'I':
+                return word("Infinity", infinity);
+            case '-':
+                if (text_.substr(at_, 2) == "-I") return word("-Infinity", -infinity);
+                return number();
+            default:
+                if (next_is_digit()) return number();
+                fail("expected a value");
+        }
+    }
+
+    Json array() {
+        enter();
+        Json result = Json::array();
+        skip_space();
+        if (!take(']')) {
+            do {
+                skip_space();
+                result.push_back(value());
+                skip_space();
+            } while (take(','));
+            if (!take(']')) fail("expected ',' or ']' after an element of a list");
+        }
+        --depth_;
+        return result;
+    }
+
+    Json object() {
+        enter();
+        Json result = Json::object();
+        auto& members = result.get_ref<Members&>();
+        MemberIndex index(members);
+        skip_space();
+        if (!take('}')) {
+            do {
+                skip_space();
+                if (!next_is('"')) fail("expected a key in double quotes");
+                std::string key = string();
+                skip_space();
+                if (!take(':')) fail("expected ':' after a key");
+                skip_space();
+                members.Members::Container::emplace_back(std::move(key), value());
+                if (const auto earlier = index.add_last()) {
+                    // A repeated key keeps its first place and takes the last value.
+                    (members.begin() + static_cast<std::ptrdiff_t>(*earlier))->second =
+                        std::move(members.back().second);
+                    members.Members::Container::pop_back();
+                }
+                skip_space();
+            } while (take(','));
+            if (!take('}')) fail("expected ',' or '}' after a member of an object");
+        }
+        --depth_;
+        return result;
+    }
+
+    std::string string() {
+        ++at_;
+        std::string out;
+        for (;;) {
+            const std::size_t run = at_;
+            while (!at_end() && plain(text_[at_]))
+                ++at_;
+            out.append(text_.substr(run, at_ - run));
+            if (at_end()) fail("a text is not closed with '\"'");
+            const auto c = static_cast<unsigned char>(text_[at_]);
+            if (c == '"') {
+                ++at_;
+                return out;
+            }
+            if (c == '\\') {
+                escape(out);
+            } else if (c < 0x20) {
+                fail("a text holds a raw control character");
+            } else {
+                const Decoded d = decode_utf8(text_, at_);
+                if (d.length == 0) fail("the bytes here are not UTF-8");
+                out.append(text_.substr(at_, d.length));
+                at_ += d.length;
+            }
+        }
+    }
+
+    static bool plain(char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u < 0x80 && c != '"' && c != '\\';
+    }
+
+    // Four hexadecimal digits after "\u".
+    char32_t unicode_escape() {
+        if (text_.substr(at_, 2) != "\\u") fail("expected a \\u escape");
+        char32_t unit = 0;
+        for (std::size_t k = 2; k < 6; ++k) {
+            const char c = at_ + k < text_.size() ? text_[at_ + k] : '\0';
+            int digit = 0;
+            if (c >= '0' && c <= '9') {
+                digit = c - '0';
+            } else if (c >= 'a' && c <= 'f') {
+                digit = c - 'a' + 10;
+            } else if (c >= 'A' && c <= 'F') {
+                digit = c - 'A' + 10;
+            } else {
+                fail("expected four hexadecimal digits after \\u");
+            }
+            unit = unit << 4 | static_cast<char32_t>(digit);
+        }
+        at_ += 6;
+        return unit;
+    }
+
+    void escape(std::string& out) {
+        const char c = at_ + 1 < text_.size() ? text_[at_ + 1] : '\0';
+        const char* simple = nullptr;
+        switch (c) {
+            case '"':
+                simple = "\"";
+                break;
+            case '\\':
+                simple = "\\";
+                break;
+            case '/':
+                simple = "/";
+                break;
+            case 'b':
+                simple = "\b";
+                break;
+            case 'f':
+                simple = "\f";
+                break;
+            case 'n':
+                simple = "\n";
+                break;
+            case 'r':
+                simple = "\r";
+                break;
+            case 't':
+                simple = "\t";
+                break;
+            case 'u':
+                break;
+            default:
+                fail("unknown escape in a text");
+        }
+        if (simple) {
+            out += simple;
+            at_ += 2;
+            return;
+        }
+        const std::size_t start = at_;
+        char32_t c32 = unicode_escape();
+        if (c32 >= 0xD800 && c32 <= 0xDBFF) {
+            const char32_t low = text_.substr(at_, 2) == "\\u" ? unicode_escape() : 0;
+            if (low < 0xDC00 || low > 0xDFFF) {
+                at_ = start;
+                fail("a \\u escape holds half of a surrogate pair without the other half");
+            }
+            c32 = 0x10000 + ((c32 - 0xD800) << 10) + (low - 0xDC00);
+        } else if (c32 >= 0xDC00 && c32 <= 0xDFFF) {
+            at_ = start;
+            fail("a \\u escape holds half of a surrogate pair without the other half");
+        }
+        append_utf8(c32, out);
+    }
+
+    // JSON's grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+    Json number() {
+        const std::size_t start = at_;
+        const bool negative = take('-');
+        if (take('0')) {
+            if (next_is_digit()) fail("a number starts with a needless zero");
+        } else if (next_is_digit()) {
+            skip_digits();
+        } else {
+            fail("expected a digit");
+        }
+        bool integral = true;
+        if (take('.')) {
+            integral = false;
+            if (!next_is_digit()) fail("expected a digit after the decimal point");
+            skip_digits();
+        }
+        if (next_is('e') || next_is('E')) {
+            integral = false;
+            ++at_;
+            if (!take('+')) take('-');
+            if (!next_is_digit()) fail("expected a digit in the exponent");
+            skip_digits();
+        }
+        const std::string_view text = text_.substr(start, at_ - start);
+        const char* const first = text.data();
+        const char* const last = first + text.size();
+        if (integral && negative) {
+            std::int64_t n = 0;
+            if (std::from_chars(first, last, n).ec == std::errc{}) return n;
+        } else if (integral) {
+            std::uint64_t n = 0;
+            if (std::from_chars(first, last, n).ec == std::errc{}) return n;
+        }
+        // Fractions, exponents and integers beyond 64 bits.
+        double d = 0;
+        if (std::from_chars(first, last, d).ec == std::errc::result_out_of_range) {
+            d = too_large(text) ? std::numeric_limits<double>::infinity() : 0.0;
+            if (negative) d = -d;
+        }
+        return d;
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+    std::size_t depth_ = 0;
+};
+
+}  // namespace
+
+std::string write(const nlohmann::ordered_json& value) {
+    std::string out;
+    write_value(value, 0, out);
+    return out;
+}
+
+nlohmann::ordered_json read(std::string_view text) {
+    return Reader(text).document();
+}
+
+}  // namespace tarnkit::json
