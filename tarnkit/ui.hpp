@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -120,6 +121,10 @@ public:
               QPushButton* button = nullptr,
               const QString& busy_label = QStringLiteral("Working\u2026"));
     void run();
+
+private:
+    struct State;
+    std::unique_ptr<State> _state;
 };
 
 // The full path of a data file that ships with the application.

@@ -1,0 +1,198 @@
+// The window shell: the main window of every tool, its status line, and
+// slow work on a worker thread.
+#include <QApplication>
+#include <QDesktopServices>
+#include <QIcon>
+#include <QImageReader>
+#include <QLabel>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QUrl>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "tarnkit/ui.hpp"
+#include "tarnkit/ui_style.hpp"
+
+namespace tarnkit::ui {
+namespace {
+
+constexpr const char* BUSY_HOLDS = "tarnkit_busy_holds";
+constexpr const char* IDLE_TEXT = "tarnkit_idle_text";
+
+// The footer link: opens the maker's website on the press of button 1.
+class SiteLink : public QLabel {
+  public:
+    using QLabel::QLabel;
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            QDesktopServices::openUrl(QUrl(theme::SITE));
+            event->accept();
+            return;
+        }
+        QLabel::mousePressEvent(event);
+    }
+};
+
+// Loads every size of an .ico file; a missing or unreadable file gives none.
+QIcon read_icon(const std::filesystem::path& file) {
+    QIcon icon;
+    QImageReader reader(QString::fromStdU16String(file.u16string()), "ico");
+    const int count = std::max(reader.imageCount(), 1);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !reader.jumpToImage(i)) break;
+        const QImage image = reader.read();
+        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+// A button that work() holds shows busy_label and is disabled until the last
+// call that holds it has finished.
+void hold(QPushButton* button, const QString& busy_label) {
+    const int holds = button->property(BUSY_HOLDS).toInt();
+    if (holds == 0) button->setProperty(IDLE_TEXT, button->text());
+    button->setProperty(BUSY_HOLDS, holds + 1);
+    button->setEnabled(false);
+    button->setText(busy_label);
+}
+
+void release(QPushButton* button) {
+    const int holds = button->property(BUSY_HOLDS).toInt() - 1;
+    button->setProperty(BUSY_HOLDS, std::max(holds, 0));
+    if (holds > 0) return;
+    button->setText(button->property(IDLE_TEXT).toString());
+    button->setEnabled(true);
+}
+
+}  // namespace
+
+// Finish steps reach the UI thread through the mailbox; App's destructor
+// closes it, so that a worker never posts to an object that is gone.
+struct Mailbox {
+    std::mutex mutex;
+    QObject* receiver = nullptr;  // null once closed
+};
+
+struct App::State {
+    std::unique_ptr<QApplication> own_app;  // only when the caller made none
+    std::unique_ptr<QObject> receiver;
+    std::shared_ptr<Mailbox> mailbox = std::make_shared<Mailbox>();
+};
+
+App::App(const QString& title, const QString& tagline, int width, int height, const QString& icon)
+    : _state(std::make_unique<State>()) {
+    if (!QApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "tarnwick";
+        static char* argv[] = {name, nullptr};
+        _state->own_app = std::make_unique<QApplication>(argc, argv);
+    }
+    _state->receiver = std::make_unique<QObject>();
+    _state->mailbox->receiver = _state->receiver.get();
+
+    root = new QWidget;
+    root->setWindowTitle(QStringLiteral("Tarnwick ") + title);
+    detail::set_colours(root, theme::GROUND);
+    root->setMinimumSize(880, 600);
+    root->resize(width, height);
+    if (const QIcon window_icon = read_icon(resource(icon.toStdString())); !window_icon.isNull()) {
+        root->setWindowIcon(window_icon);
+    }
+
+    QFrame* head = frame(root, theme::GROUND);
+    pack(head, {.fill = Fill::x, .padx = 22, .pady = {16, 6}});
+    pack(label(head, QStringLiteral("Tarnwick ") + title, theme::INK, theme::FONT_H),
+         {.side = Side::left});
+    head_right = pack(frame(head, theme::GROUND), {.side = Side::right});
+
+    pack(label(root, tagline, theme::INK_3, theme::FONT_SUB),
+         {.fill = Fill::x, .anchor = Anchor::w, .padx = 22, .pady = {0, 10}});
+
+    body = pack(frame(root, theme::GROUND), {.fill = Fill::both, .expand = true, .padx = 22});
+
+    QFrame* foot = frame(root, theme::GROUND);
+    pack(foot, {.fill = Fill::x, .padx = 22, .pady = {6, 12}});
+    status = pack(label(foot, {}, theme::INK_3, theme::MONO), {.side = Side::left});
+    auto* link = new SiteLink(foot);
+    link->setTextFormat(Qt::PlainText);
+    link->setText(theme::site_host());
+    link->setFont(theme::qfont(theme::MONO));
+    link->setCursor(Qt::PointingHandCursor);
+    detail::set_colours(link, theme::GROUND, theme::CYAN);
+    pack(link, {.side = Side::right});
+
+    root->show();
+}
+
+App::~App() {
+    {
+        std::lock_guard lock(_state->mailbox->mutex);
+        _state->mailbox->receiver = nullptr;
+    }
+    _state->receiver.reset();  // drops finish steps still in the queue
+    delete root;
+}
+
+void App::say(const QString& text, std::optional<QColor> colour) {
+    status->setText(text);
+    QPalette palette = status->palette();
+    palette.setColor(QPalette::WindowText, colour.value_or(theme::INK_3));
+    status->setPalette(palette);
+    // Lay out what changed, from the status line up, and draw it now: no
+    // event is handled, so nothing else runs before this returns.
+    QWidget* foot = status->parentWidget();
+    const QRect before = foot->geometry();
+    for (QWidget* widget = foot; widget; widget = widget->parentWidget()) {
+        if (widget->layout()) widget->layout()->activate();
+    }
+    if (foot->geometry() != before) {
+        root->repaint();
+    } else {
+        foot->repaint();
+    }
+}
+
+void App::badge(const QString& text, const QColor& colour) {
+    pack(label(head_right, text, colour, theme::MONO), {.side = Side::left, .padx = {14, 0}});
+}
+
+void App::work(std::function<std::any()> fn,
+               std::function<void(std::any result, std::exception_ptr error)> done,
+               QPushButton* button, const QString& busy_label) {
+    if (button) hold(button, busy_label);
+    auto finish = [button = QPointer<QPushButton>(button), done = std::move(done)](
+                      std::any result, std::exception_ptr error) {
+        if (button) release(button);
+        if (done) done(std::move(result), error);
+    };
+    std::thread([mailbox = _state->mailbox, fn = std::move(fn),
+                 finish = std::move(finish)]() mutable {
+        std::any result;
+        std::exception_ptr error;
+        try {
+            if (fn) result = fn();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard lock(mailbox->mutex);
+        if (!mailbox->receiver) return;  // the window is gone: drop the finish step
+        QMetaObject::invokeMethod(
+            mailbox->receiver,
+            [finish = std::move(finish), result = std::move(result), error]() mutable {
+                finish(std::move(result), error);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void App::run() {
+    QApplication::exec();
+}
+
+}  // namespace tarnkit::ui

@@ -1,0 +1,152 @@
+// Widget factories: headings, labels, entries, buttons, cards and text boxes
+// in the kit's colours, fonts and spacing.
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "tarnkit/subnet.hpp"
+#include "tarnkit/ui.hpp"
+#include "tarnkit/ui_style.hpp"
+
+namespace tarnkit::ui {
+namespace detail {
+
+void set_colours(QWidget* widget, const QColor& background, std::optional<QColor> foreground) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, background);
+    if (foreground) palette.setColor(QPalette::WindowText, *foreground);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QColor background_of(const QWidget* widget) {
+    return widget->palette().color(widget->backgroundRole());
+}
+
+}  // namespace detail
+
+namespace {
+
+QString css(const QColor& colour) {
+    return colour.name(QColor::HexRgb);
+}
+
+// A text box that is `lines` lines tall, with room around its text.
+class MonoText : public QPlainTextEdit {
+  public:
+    MonoText(QWidget* parent, int lines) : QPlainTextEdit(parent), _lines(lines) {
+        setViewportMargins(10, 8, 10, 8);
+    }
+    QSize sizeHint() const override {
+        const int text = _lines * QFontMetrics(font()).lineSpacing() +
+                         2 * static_cast<int>(document()->documentMargin());
+        return {QPlainTextEdit::sizeHint().width(), text + 16 + 2 * frameWidth()};
+    }
+
+  private:
+    int _lines;
+};
+
+}  // namespace
+
+QLabel* heading(QWidget* parent, const QString& text, int size) {
+    return label(parent, text, theme::INK, theme::Font{"Segoe UI", size, true});
+}
+
+QLabel* label(QWidget* parent, const QString& text, std::optional<QColor> colour,
+              std::optional<theme::Font> font) {
+    auto* result = new QLabel(parent);
+    result->setTextFormat(Qt::PlainText);
+    result->setText(text);
+    result->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    result->setFont(theme::qfont(font.value_or(theme::FONT)));
+    detail::set_colours(result, detail::background_of(parent), colour.value_or(theme::INK_2));
+    return result;
+}
+
+QLineEdit* entry(QWidget* parent, int width, std::optional<QChar> show) {
+    auto* result = new QLineEdit(parent);
+    QString sheet = QStringLiteral(
+                        "QLineEdit { background-color: %1; color: %2; border: 1px solid %3;"
+                        " padding: 0px; selection-background-color: %4; selection-color: %5;")
+                        .arg(css(theme::CARD_2), css(theme::INK), css(theme::LINE),
+                             css(theme::BLUE), css(theme::WHITE));
+    if (show) sheet += QStringLiteral(" lineedit-password-character: %1;").arg(show->unicode());
+    // With the focus the border turns CYAN, the colour of the kit's links.
+    sheet += QStringLiteral(" } QLineEdit:focus { border: 1px solid %1; }").arg(css(theme::CYAN));
+    result->setStyleSheet(sheet);
+    result->setFont(theme::qfont(theme::MONO));
+    if (show) result->setEchoMode(QLineEdit::Password);
+    set_width_chars(result, width);
+    return result;
+}
+
+QLineEdit* field(QWidget* parent, const QString& caption, const QString& value, int width,
+                 std::optional<QChar> show) {
+    pack(label(parent, caption, theme::INK_2, theme::FONT_SUB), {.fill = Fill::x, .pady = {8, 2}});
+    QLineEdit* result = entry(parent, width, show);
+    result->setText(value);
+    pack(result, {.fill = Fill::x, .ipady = 4});
+    return result;
+}
+
+QPushButton* button(QWidget* parent, const QString& text, std::function<void()> command,
+                    bool primary, bool danger) {
+    static const QColor danger_red{0x7A, 0x20, 0x20};
+    const QColor background = danger ? danger_red : primary ? theme::BLUE : theme::CARD;
+    const QColor ink = primary || danger ? theme::WHITE : theme::INK;
+    const QColor active = primary ? theme::CYAN : theme::LINE;
+    auto* result = new QPushButton(text, parent);
+    result->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: %2; border: none;"
+                       " padding: 7px 16px; }"
+                       " QPushButton:hover:enabled, QPushButton:pressed"
+                       " { background-color: %3; color: %4; }"
+                       " QPushButton:disabled { color: %5; }")
+            .arg(css(background), css(ink), css(active), css(theme::WHITE), css(theme::INK_3)));
+    result->setFont(theme::qfont(theme::FONT_B));
+    result->setCursor(Qt::PointingHandCursor);
+    result->setAutoDefault(false);
+    result->setDefault(false);
+    if (command) QObject::connect(result, &QPushButton::clicked, result, std::move(command));
+    return result;
+}
+
+QFrame* card(QWidget* parent) {
+    QFrame* result = frame(parent, theme::CARD, theme::LINE);
+    pack_propagate(result, false);
+    return result;
+}
+
+std::pair<QFrame*, QPlainTextEdit*> mono_box(QWidget* parent, int height, std::string_view wrap) {
+    if (wrap != "none" && wrap != "char" && wrap != "word") {
+        throw InputError("Unknown wrap mode \"" + std::string(wrap) +
+                         "\": use none, char or word.");
+    }
+    QFrame* box = frame(parent, theme::CARD_2, theme::LINE);
+    auto* bar = new QScrollBar(Qt::Vertical, box);
+    detail::style_scrollbar(bar);
+    auto* text = new MonoText(box, std::max(height, 1));
+    text->setFrameStyle(QFrame::NoFrame);
+    text->setFont(theme::qfont(theme::MONO));
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::Base, theme::CARD_2);
+    palette.setColor(QPalette::Window, theme::CARD_2);
+    palette.setColor(QPalette::Text, theme::INK_2);
+    text->setPalette(palette);
+    text->setAutoFillBackground(true);
+    text->setLineWrapMode(wrap == "none" ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+    text->setWordWrapMode(wrap == "char" ? QTextOption::WrapAnywhere : QTextOption::WordWrap);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    detail::follow_scrollbar(bar, text->verticalScrollBar());
+    pack(bar, {.side = Side::right, .fill = Fill::y});
+    pack(text, {.side = Side::left, .fill = Fill::both, .expand = true});
+    return {box, text};
+}
+
+}  // namespace tarnkit::ui

@@ -1,0 +1,138 @@
+// Finding rows, the save dialog and message boxes.
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QMessageBox>
+#include <QStringList>
+
+#include "tarnkit/ui.hpp"
+#include "tarnkit/ui_findings_evidence.hpp"
+
+namespace tarnkit::ui {
+namespace detail {
+
+namespace {
+
+bool is_number(int type) {
+    switch (type) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool is_list(int type) {
+    return type == QMetaType::QVariantList || type == QMetaType::QStringList;
+}
+
+// The text form of a value; a list's items joined by ", ".
+QString text_form(const QVariant& value) {
+    if (!is_list(value.typeId())) return value.toString();
+    QStringList items;
+    for (const QVariant& item : value.toList())
+        items << text_form(item);
+    return items.join(QStringLiteral(", "));
+}
+
+bool shows_nothing(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return true;
+    const int type = value.typeId();
+    if (type == QMetaType::Bool) return !value.toBool();
+    if (is_number(type)) return value.toDouble() == 0.0;
+    if (is_list(type)) return value.toList().isEmpty();
+    return value.toString().isEmpty();
+}
+
+}  // namespace
+
+QString evidence_text(const QVariant& evidence) {
+    if (shows_nothing(evidence)) return {};
+    const QString text = text_form(evidence);
+    // Cut at whole code points, never inside a surrogate pair.
+    const QList<uint> points = text.toUcs4();
+    if (points.size() <= EVIDENCE_LIMIT) return text;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), EVIDENCE_LIMIT);
+}
+
+}  // namespace detail
+
+namespace {
+
+// A wrapped line below the top line of a finding row.
+void row_line(QWidget* parent, const QString& text, const QColor& colour, const theme::Font& font,
+              int above) {
+    QLabel* line = label(parent, text, colour, font);
+    set_wrap(line, 760);
+    pack(line, {.fill = Fill::x, .anchor = Anchor::w, .padx = {20, 0}, .pady = {above, 0}});
+}
+
+}  // namespace
+
+QFrame* finding_row(QWidget* parent, const QString& severity, const QString& title,
+                    const QString& detail, const QString& fix, const QVariant& evidence) {
+    const auto found = theme::SEVERITY.find(severity.toStdString());
+    const QColor colour = found != theme::SEVERITY.end() ? found->second : theme::INK_3;
+
+    QFrame* row = pack(frame(parent, theme::CARD), {.fill = Fill::x, .padx = 1, .pady = 1});
+    QFrame* content = pack(frame(row, theme::CARD), {.fill = Fill::x, .padx = 14, .pady = 10});
+
+    QFrame* top = pack(frame(content, theme::CARD), {.fill = Fill::x});
+    pack(label(top, QStringLiteral("\u25CF"), colour, theme::Font{"Segoe UI", 9}),
+         {.side = Side::left, .padx = {0, 8}});
+    pack(label(top, title, theme::INK, theme::FONT_B), {.side = Side::left, .anchor = Anchor::w});
+    pack(label(top, severity.toUpper(), colour, theme::MONO_S), {.side = Side::right});
+
+    row_line(content, detail, theme::INK_2, theme::FONT_SUB, 4);
+    if (const QString text = detail::evidence_text(evidence); !text.isEmpty()) {
+        row_line(content, text, theme::CYAN, theme::MONO_S, 3);
+    }
+    if (!fix.isEmpty()) {
+        row_line(content, QStringLiteral("Fix: ") + fix, theme::GOOD, theme::FONT_SUB, 3);
+    }
+    return row;
+}
+
+QString save_dialog(const QString& default_name, const QString& kind) {
+    const QString extension =
+        kind == QStringLiteral("PDF") ? QStringLiteral(".pdf") : QStringLiteral(".txt");
+    QFileDialog dialog;
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({kind + QStringLiteral(" file (*") + extension + QStringLiteral(")"),
+                           QStringLiteral("All files (*.*)")});
+    dialog.selectNameFilter(dialog.nameFilters().constFirst());
+    dialog.setDefaultSuffix(extension.mid(1));
+    dialog.selectFile(default_name);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.constFirst();
+}
+
+namespace {
+
+void message(QMessageBox::Icon icon, const QString& title, const QString& text) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok);
+    box.exec();
+}
+
+}  // namespace
+
+void warn(const QString& title, const QString& text) {
+    message(QMessageBox::Warning, title, text);
+}
+
+void inform(const QString& title, const QString& text) {
+    message(QMessageBox::Information, title, text);
+}
+
+}  // namespace tarnkit::ui

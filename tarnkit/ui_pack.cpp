@@ -1,0 +1,420 @@
+// Placement: the Tk packer and grid on top of Qt's layouts, and plain frames.
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSpacerItem>
+#include <algorithm>
+
+#include "tarnkit/subnet.hpp"
+#include "tarnkit/ui.hpp"
+#include "tarnkit/ui_pack_layout.hpp"
+
+namespace tarnkit::ui {
+namespace detail {
+namespace {
+
+constexpr const char* WIDTH_CHARS = "tarnkit_width_chars";
+constexpr const char* WRAP_PIXELS = "tarnkit_wrap_pixels";
+
+int total(const Pad& pad) {
+    return pad.before + pad.after;
+}
+
+bool along_y(Side side) {
+    return side == Side::top || side == Side::bottom;
+}
+
+// What a widget's frame and margins add to its content, across.
+int frame_width(const QWidget* widget, const QFontMetrics& metrics) {
+    if (const auto* entry = qobject_cast<const QLineEdit*>(widget)) {
+        // QLineEdit sizes its hint for 17 'x' characters plus its frame.
+        return entry->sizeHint().width() - metrics.horizontalAdvance(QLatin1Char('x')) * 17;
+    }
+    int frame = widget->width() - widget->contentsRect().width();
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) frame += 2 * label->margin();
+    return frame;
+}
+
+// A label with a wrap length asks for its text's width up to that length.
+QSize wrapped_size(const QLabel* label, int wrap) {
+    const QFontMetrics metrics(label->font());
+    const int natural = metrics.size(0, label->text()).width() + 1;
+    const int width = std::min(natural, wrap) + frame_width(label, metrics);
+    const int height = label->heightForWidth(width);
+    return {width, height >= 0 ? height : label->sizeHint().height()};
+}
+
+}  // namespace
+
+QSize requested_size(const QWidget* widget) {
+    QSize size = widget->sizeHint().expandedTo({0, 0});
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    if (const QVariant wrap = widget->property(WRAP_PIXELS); label && wrap.isValid()) {
+        size = wrapped_size(label, wrap.toInt());
+    }
+    if (const QVariant chars = widget->property(WIDTH_CHARS); chars.isValid()) {
+        const QFontMetrics metrics(widget->font());
+        size.setWidth(metrics.horizontalAdvance(QLatin1Char('0')) * chars.toInt() +
+                      frame_width(widget, metrics));
+    }
+    return size.expandedTo(widget->minimumSize()).boundedTo(widget->maximumSize());
+}
+
+QRect anchored(const QRect& cell, QSize size, Anchor anchor) {
+    int x = cell.x() + (cell.width() - size.width()) / 2;
+    int y = cell.y() + (cell.height() - size.height()) / 2;
+    switch (anchor) {
+        case Anchor::nw:
+        case Anchor::w:
+        case Anchor::sw:
+            x = cell.x();
+            break;
+        case Anchor::ne:
+        case Anchor::e:
+        case Anchor::se:
+            x = cell.x() + cell.width() - size.width();
+            break;
+        default:
+            break;
+    }
+    switch (anchor) {
+        case Anchor::nw:
+        case Anchor::n:
+        case Anchor::ne:
+            y = cell.y();
+            break;
+        case Anchor::sw:
+        case Anchor::s:
+        case Anchor::se:
+            y = cell.y() + cell.height() - size.height();
+            break;
+        default:
+            break;
+    }
+    return {QPoint(x, y), size};
+}
+
+QSize KitItem::sizeHint() const {
+    return isEmpty() ? QSize(0, 0) : requested_size(widget());
+}
+
+QSize KitItem::minimumSize() const {
+    return sizeHint();
+}
+
+QSize KitItem::maximumSize() const {
+    QSize size = widget()->maximumSize();
+    if (const QVariant wrap = widget()->property(WRAP_PIXELS);
+        wrap.isValid() && qobject_cast<const QLabel*>(widget())) {
+        size.setWidth(std::min(size.width(), requested_size(widget()).width()));
+    }
+    return size;
+}
+
+// ---- PackLayout -------------------------------------------------------------
+
+PackLayout::PackLayout(QWidget* parent) : QLayout(parent) {
+    setContentsMargins(0, 0, 0, 0);
+    setSpacing(0);
+    setSizeConstraint(QLayout::SetNoConstraint);
+}
+
+PackLayout::~PackLayout() {
+    for (Slave& slave : _slaves)
+        delete slave.item;
+}
+
+void PackLayout::pack(QWidget* widget, const PackOptions& options) {
+    for (Slave& slave : _slaves) {
+        if (slave.item->widget() == widget) {  // packed again: new options, same place
+            slave.options = options;
+            invalidate();
+            return;
+        }
+    }
+    QWidget* parent = parentWidget();
+    const bool show =
+        parent->isVisible() &&
+        !(widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide));
+    addChildWidget(widget);
+    _slaves.push_back({new KitItem(widget), options});
+    invalidate();
+    if (show) widget->show();
+}
+
+void PackLayout::set_propagate(bool on) {
+    if (_propagate == on) return;
+    _propagate = on;
+    invalidate();
+}
+
+void PackLayout::drop_all() {
+    for (Slave& slave : _slaves)
+        delete slave.item;
+    _slaves.clear();
+    invalidate();
+}
+
+void PackLayout::addItem(QLayoutItem* item) {
+    _slaves.push_back({item, {}});
+    invalidate();
+}
+
+QLayoutItem* PackLayout::itemAt(int index) const {
+    if (index < 0 || index >= count()) return nullptr;
+    return _slaves[static_cast<std::size_t>(index)].item;
+}
+
+QLayoutItem* PackLayout::takeAt(int index) {
+    if (index < 0 || index >= count()) return nullptr;
+    QLayoutItem* item = _slaves[static_cast<std::size_t>(index)].item;
+    _slaves.erase(_slaves.begin() + index);
+    invalidate();
+    return item;
+}
+
+void PackLayout::invalidate() {
+    _hint.reset();
+    QLayout::invalidate();
+}
+
+QSize PackLayout::sizeHint() const {
+    if (!_propagate) return {0, 0};
+    if (_hint) return *_hint;
+    int width = 0, height = 0, max_width = 0, max_height = 0;
+    for (const Slave& slave : _slaves) {
+        if (slave.item->isEmpty()) continue;
+        const QSize request = slave.item->sizeHint();
+        const PackOptions& o = slave.options;
+        const int w = request.width() + total(o.padx) + 2 * o.ipadx;
+        const int h = request.height() + total(o.pady) + 2 * o.ipady;
+        if (along_y(o.side)) {
+            max_width = std::max(max_width, w + width);
+            height += h;
+        } else {
+            max_height = std::max(max_height, h + height);
+            width += w;
+        }
+    }
+    _hint = QSize(std::max(max_width, width), std::max(max_height, height));
+    return *_hint;
+}
+
+void PackLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    const QRect area = contentsRect();
+    std::vector<QSize> parcels;  // each child's size with padding
+    parcels.reserve(_slaves.size());
+    for (const Slave& slave : _slaves) {
+        const QSize request = slave.item->isEmpty() ? QSize(-1, -1) : slave.item->sizeHint();
+        const PackOptions& o = slave.options;
+        parcels.emplace_back(request.width() + total(o.padx) + 2 * o.ipadx,
+                             request.height() + total(o.pady) + 2 * o.ipady);
+    }
+    // How much an expanding child at `from` may grow along one axis: the
+    // Tk packer's share of the cavity among the expanding children from there.
+    auto expansion = [&](std::size_t from, int cavity, bool y) {
+        int least = cavity, expanding = 0;
+        for (std::size_t i = from; i < _slaves.size(); ++i) {
+            if (_slaves[i].item->isEmpty()) continue;
+            const PackOptions& o = _slaves[i].options;
+            const int size = y ? parcels[i].height() : parcels[i].width();
+            if (along_y(o.side) != y) {
+                if (expanding) least = std::min(least, (cavity - size) / expanding);
+            } else {
+                cavity -= size;
+                if (o.expand) ++expanding;
+            }
+        }
+        if (expanding) least = std::min(least, cavity / expanding);
+        return std::max(least, 0);
+    };
+
+    int cx = area.x(), cy = area.y(), cw = area.width(), ch = area.height();
+    for (std::size_t i = 0; i < _slaves.size(); ++i) {
+        QLayoutItem* item = _slaves[i].item;
+        if (item->isEmpty()) continue;
+        const PackOptions& o = _slaves[i].options;
+        int fx, fy, fw, fh;
+        if (along_y(o.side)) {
+            fw = cw;
+            fh = parcels[i].height() + (o.expand ? expansion(i, ch, true) : 0);
+            ch -= fh;
+            if (ch < 0) {
+                fh += ch;
+                ch = 0;
+            }
+            fx = cx;
+            if (o.side == Side::top) {
+                fy = cy;
+                cy += fh;
+            } else {
+                fy = cy + ch;
+            }
+        } else {
+            fh = ch;
+            fw = parcels[i].width() + (o.expand ? expansion(i, cw, false) : 0);
+            cw -= fw;
+            if (cw < 0) {
+                fw += cw;
+                cw = 0;
+            }
+            fy = cy;
+            if (o.side == Side::left) {
+                fx = cx;
+                cx += fw;
+            } else {
+                fx = cx + cw;
+            }
+        }
+        const QRect parcel(fx + o.padx.before, fy + o.pady.before, fw - total(o.padx),
+                           fh - total(o.pady));
+        const QSize request = item->sizeHint();
+        const QSize most = item->maximumSize();
+        int w = request.width() + 2 * o.ipadx;
+        int h = request.height() + 2 * o.ipady;
+        if (o.fill == Fill::x || o.fill == Fill::both || w > parcel.width()) w = parcel.width();
+        if (o.fill == Fill::y || o.fill == Fill::both || h > parcel.height()) h = parcel.height();
+        w = std::clamp(w, 0, most.width());
+        h = std::clamp(h, 0, most.height());
+        item->widget()->setGeometry(anchored(parcel, {w, h}, o.anchor));
+    }
+}
+
+// ---- GridLayout -------------------------------------------------------------
+
+GridLayout::GridLayout(QWidget* parent) : QGridLayout(parent) {
+    setContentsMargins(0, 0, 0, 0);
+    setSpacing(0);
+    setSizeConstraint(QLayout::SetNoConstraint);
+}
+
+void GridLayout::place(QWidget* widget, const GridOptions& options) {
+    for (int i = 0; i < count(); ++i) {
+        if (itemAt(i)->widget() == widget) {
+            delete takeAt(i);
+            break;
+        }
+    }
+    if (_rest) {
+        removeItem(_rest);
+        delete _rest;
+    }
+    addChildWidget(widget);
+    addItem(new GridItem(widget, options), options.row, options.column);
+    _rows = std::max(_rows, options.row + 1);
+    _columns = std::max(_columns, options.column + 1);
+    _rest = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Expanding);
+    addItem(_rest, _rows, _columns);
+}
+
+QSize GridItem::sizeHint() const {
+    const QSize request = KitItem::sizeHint();
+    return {request.width() + total(_options.padx), request.height() + total(_options.pady)};
+}
+
+void GridItem::setGeometry(const QRect& rect) {
+    if (isEmpty()) return;
+    const QRect cell = rect.adjusted(_options.padx.before, _options.pady.before,
+                                     -_options.padx.after, -_options.pady.after);
+    const QSize request = KitItem::sizeHint();
+    const int w = _options.fill_x ? cell.width() : std::min(request.width(), cell.width());
+    const int h = std::min(request.height(), cell.height());
+    widget()->setGeometry(anchored(cell, {std::max(w, 0), std::max(h, 0)}, _options.sticky));
+}
+
+PackLayout* pack_layout(QWidget* container) {
+    QLayout* layout = container->layout();
+    if (auto* pack = dynamic_cast<PackLayout*>(layout)) return pack;
+    if (auto* grid = dynamic_cast<GridLayout*>(layout); grid && grid->placed() == 0) {
+        delete grid;
+        layout = nullptr;
+    }
+    if (layout) {
+        throw InputError("Cannot pack into a container whose children are placed by grid.");
+    }
+    return new PackLayout(container);
+}
+
+}  // namespace detail
+
+namespace {
+
+QWidget* parent_of(QWidget* widget) {
+    QWidget* parent = widget ? widget->parentWidget() : nullptr;
+    if (!parent) throw InputError("Only a widget inside a container can be placed.");
+    return parent;
+}
+
+// A frame with its own background and an optional one-pixel border.
+class KitFrame : public QFrame {
+  public:
+    KitFrame(QWidget* parent, std::optional<QColor> border) : QFrame(parent), _border(border) {
+        if (_border) setContentsMargins(1, 1, 1, 1);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!_border) return;
+        QPainter painter(this);
+        painter.setPen(*_border);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+
+  private:
+    std::optional<QColor> _border;
+};
+
+}  // namespace
+
+QWidget* pack(QWidget* widget, const PackOptions& options) {
+    detail::pack_layout(parent_of(widget))->pack(widget, options);
+    return widget;
+}
+
+QWidget* grid(QWidget* widget, const GridOptions& options) {
+    QWidget* parent = parent_of(widget);
+    auto* layout = dynamic_cast<detail::GridLayout*>(parent->layout());
+    if (!layout) {
+        auto* pack = dynamic_cast<detail::PackLayout*>(parent->layout());
+        if (parent->layout() && !(pack && pack->count() == 0)) {
+            throw InputError("Cannot use grid in a container whose children are packed.");
+        }
+        // An empty pack layout gives way; children placed by grid size their
+        // container as usual, whatever its propagation was.
+        delete parent->layout();
+        layout = new detail::GridLayout(parent);
+    }
+    layout->place(widget, options);
+    return widget;
+}
+
+void pack_propagate(QWidget* container, bool on) {
+    if (dynamic_cast<detail::GridLayout*>(container->layout())) return;
+    detail::pack_layout(container)->set_propagate(on);
+}
+
+void set_width_chars(QWidget* widget, int chars) {
+    widget->setProperty(detail::WIDTH_CHARS, std::max(chars, 0));
+    widget->updateGeometry();
+}
+
+void set_wrap(QLabel* label, int pixels) {
+    label->setWordWrap(true);
+    label->setProperty(detail::WRAP_PIXELS, std::max(pixels, 1));
+    label->updateGeometry();
+}
+
+QFrame* frame(QWidget* parent, const QColor& background, std::optional<QColor> border) {
+    auto* result = new KitFrame(parent, border);
+    QPalette palette = result->palette();
+    palette.setColor(QPalette::Window, background);
+    result->setPalette(palette);
+    result->setAutoFillBackground(true);
+    detail::pack_layout(result);
+    return result;
+}
+
+}  // namespace tarnkit::ui

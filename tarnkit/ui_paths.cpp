@@ -1,0 +1,74 @@
+// Where the kit finds the data files that ship with a tool, and the per-user
+// folder of a product.
+#include <QCoreApplication>
+#include <string>
+#include <system_error>
+
+#include "tarnkit/tarnkit.hpp"
+#include "tarnkit/ui.hpp"
+#include "tarnkit/ui_resource_base.hpp"
+
+#ifndef TARNKIT_SOURCE_ROOT
+#define TARNKIT_SOURCE_ROOT "."
+#endif
+#ifndef TARNKIT_BUILD_ROOT
+#define TARNKIT_BUILD_ROOT "."
+#endif
+#ifndef TARNKIT_DATA_SUBDIR
+#define TARNKIT_DATA_SUBDIR "share/tarnwick"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace tarnkit::ui {
+namespace detail {
+namespace {
+
+// The path with symbolic links and "..", as far as it exists, resolved.
+fs::path resolved(const fs::path& path) {
+    std::error_code error;
+    fs::path result = fs::weakly_canonical(fs::absolute(path, error), error);
+    return error ? path.lexically_normal() : result;
+}
+
+bool lies_in(const fs::path& path, const fs::path& folder) {
+    const fs::path relative = resolved(path).lexically_relative(resolved(folder));
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+fs::path utf8_path(std::string_view text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+fs::path executable_dir() {
+    if (QCoreApplication::instance()) {
+        return fs::path(QCoreApplication::applicationDirPath().toStdU16String());
+    }
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::current_path(error) : self.parent_path();
+}
+
+}  // namespace
+
+fs::path resource_base(const fs::path& executable_dir, const fs::path& build_root,
+                       const fs::path& source_root, const fs::path& data_subdir) {
+    if (lies_in(executable_dir, build_root)) return resolved(source_root);
+    return resolved(executable_dir / ".." / data_subdir);
+}
+
+}  // namespace detail
+
+fs::path resource(std::string_view name) {
+    // Chosen once, whether or not a given file exists.
+    static const fs::path base = detail::resource_base(
+        detail::executable_dir(), detail::utf8_path(TARNKIT_BUILD_ROOT),
+        detail::utf8_path(TARNKIT_SOURCE_ROOT), detail::utf8_path(TARNKIT_DATA_SUBDIR));
+    return base / detail::utf8_path(name);
+}
+
+fs::path appdata(std::string_view product) {
+    return store(product);
+}
+
+}  // namespace tarnkit::ui

@@ -1,0 +1,158 @@
+// The vertical scrolling area, and the kit's scrollbars.
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "tarnkit/ui.hpp"
+#include "tarnkit/ui_pack_layout.hpp"
+#include "tarnkit/ui_style.hpp"
+
+namespace tarnkit::ui {
+namespace detail {
+
+void style_scrollbar(QScrollBar* bar) {
+    bar->setStyleSheet(
+        QStringLiteral(
+            "QScrollBar:vertical { background: %1; width: 14px; margin: 0px; border: none; }"
+            " QScrollBar::handle:vertical { background: %2; min-height: 24px; border: none; }"
+            " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"
+            " { height: 0px; border: none; background: none; }"
+            " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            .arg(theme::GROUND.name(), theme::CARD.name()));
+}
+
+void follow_scrollbar(QScrollBar* ours, QScrollBar* theirs) {
+    ours->setRange(theirs->minimum(), theirs->maximum());
+    ours->setPageStep(theirs->pageStep());
+    ours->setSingleStep(theirs->singleStep());
+    ours->setValue(theirs->value());
+    QObject::connect(theirs, &QScrollBar::rangeChanged, ours, &QScrollBar::setRange);
+    // A scroll area sets the page after the range: take it once it has.
+    QObject::connect(
+        theirs, &QScrollBar::rangeChanged, ours,
+        [ours, theirs] { ours->setPageStep(theirs->pageStep()); }, Qt::QueuedConnection);
+    QObject::connect(theirs, &QScrollBar::valueChanged, ours, &QScrollBar::setValue);
+    QObject::connect(ours, &QScrollBar::valueChanged, theirs, &QScrollBar::setValue);
+}
+
+}  // namespace detail
+
+// Sizes the content to the canvas, and binds the wheel for the whole
+// application while the pointer is over the canvas.
+class ScrollerWheel : public QObject {
+  public:
+    explicit ScrollerWheel(const Scroller& scroller)
+        : QObject(scroller.outer), _scroller(scroller) {}
+
+    ~ScrollerWheel() override {
+        if (_bound == this) _bound = nullptr;
+    }
+
+    // Content spans the canvas's width and is as tall as it asks to be.
+    void fit() {
+        const QSize size(_scroller.window->width(), _scroller.inner->sizeHint().height());
+        if (_scroller.inner->size() != size) _scroller.inner->resize(size);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Wheel:
+                // Bound for the whole application, or sent to the canvas itself,
+                // which has no wheel handling of its own.
+                if (watched != _scroller.window && _bound == this) {
+                    _scroller._wheel(static_cast<QWheelEvent*>(event));
+                }
+                return watched == _scroller.window || _bound == this;
+            case QEvent::Enter:
+                if (watched == _scroller.canvas) bind();
+                break;
+            case QEvent::Leave:
+                if (watched == _scroller.canvas) unbind();
+                break;
+            case QEvent::Resize:
+            case QEvent::LayoutRequest:
+                if (watched == _scroller.window || watched == _scroller.inner) fit();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+  private:
+    void bind() {
+        if (_bound) qApp->removeEventFilter(_bound);
+        qApp->installEventFilter(this);
+        _bound = this;
+    }
+    static void unbind() {
+        if (_bound) qApp->removeEventFilter(_bound);
+        _bound = nullptr;
+    }
+
+    Scroller _scroller;
+    static inline ScrollerWheel* _bound = nullptr;  // the one bound to the application
+};
+
+Scroller::Scroller(QWidget* parent) {
+    outer = frame(parent, theme::GROUND);
+    canvas = new QScrollArea(outer);
+    bar = new QScrollBar(Qt::Vertical, outer);
+    canvas->setFrameShape(QFrame::NoFrame);
+    canvas->setFocusPolicy(Qt::NoFocus);
+    canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    canvas->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    canvas->setWidgetResizable(false);
+    detail::set_colours(canvas, theme::GROUND);
+    window = canvas->viewport();
+    detail::set_colours(window, theme::GROUND);
+    detail::style_scrollbar(bar);
+    detail::follow_scrollbar(bar, canvas->verticalScrollBar());
+
+    inner = frame(outer, theme::GROUND);
+    canvas->setWidget(inner);
+
+    ui::pack(bar, {.side = Side::right, .fill = Fill::y});
+    ui::pack(canvas, {.side = Side::left, .fill = Fill::both, .expand = true});
+
+    auto* wheel = new ScrollerWheel(*this);
+    canvas->installEventFilter(wheel);
+    window->installEventFilter(wheel);
+    inner->installEventFilter(wheel);
+    wheel->fit();
+}
+
+Scroller& Scroller::pack(const PackOptions& options) {
+    ui::pack(outer, options);
+    return *this;
+}
+
+void Scroller::clear() {
+    QLayout* layout = inner->layout();
+    if (auto* packed = dynamic_cast<detail::PackLayout*>(layout)) {
+        packed->drop_all();
+    } else {
+        delete layout;  // a grid: the next content brings its own layout
+    }
+    const auto children = inner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        delete *it;
+}
+
+void Scroller::_wheel(QWheelEvent* event) {
+    event->accept();
+    // Whole notches only, truncated toward zero; +120 is one unit up.
+    const int units = -event->angleDelta().y() / 120;
+    if (units == 0) return;
+    QScrollBar* view = canvas->verticalScrollBar();
+    const int unit = std::max(1, window->height() / 10);
+    view->setValue(view->value() + units * unit);
+}
+
+}  // namespace tarnkit::ui
