@@ -6,11 +6,13 @@
 #include <QLineEdit>
 #include <QObject>
 #include <QPushButton>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "apps/subnet/subnet_list.hpp"
 #include "tarnkit/subnet.hpp"
@@ -93,6 +95,25 @@ std::array<std::pair<const char*, const std::string*>, 8> cells(const subnet::Ne
              {"Last usable", &d.last},
              {"Usable hosts", &usable},
              {"Total addresses", &total}}};
+}
+
+constexpr int CELL_GAP = 34;  // right of every cell of the description grid
+
+// The description grid shows its eight cells in four columns. The values of
+// a long IPv6 network need more room than a window of usual width has in
+// four; they then take two, or one, so that no value is ever cut short.
+int grid_columns(const std::vector<QWidget*>& cells, int room) {
+    for (int columns : {4, 2}) {
+        int width = 0;
+        for (int column = 0; column < columns; ++column) {
+            int widest = 0;
+            for (std::size_t i = column; i < cells.size(); i += columns)
+                widest = std::max(widest, cells[i]->sizeHint().width());
+            width += widest + CELL_GAP;
+        }
+        if (width <= room) return columns;
+    }
+    return 1;
 }
 
 // The host count as the arithmetic reads it: white space at both ends and
@@ -193,18 +214,25 @@ void Calculator::calculate() {
     QFrame* grid = ui::pack(ui::frame(content, theme::CARD), {.fill = Fill::x, .pady = Pad{14, 0}});
     const std::string usable = subnet::grouped(d.usable);
     const std::string total = subnet::grouped(d.total);
-    int i = 0;
+    std::vector<QWidget*> cell_frames;
     for (const auto& [caption, value] : cells(d, usable, total)) {
-        QFrame* cell = ui::grid(ui::frame(grid, theme::CARD), {.row = i / 4,
-                                                               .column = i % 4,
-                                                               .sticky = Anchor::w,
-                                                               .padx = Pad{0, 34},
-                                                               .pady = Pad{0, 10}});
+        QFrame* cell = ui::frame(grid, theme::CARD);
         ui::pack(ui::label(cell, QString::fromUtf8(caption).toUpper(), theme::INK_3, theme::MONO_S),
                  {.fill = Fill::x, .anchor = Anchor::w});
         ui::pack(ui::label(cell, qs(*value), theme::INK, theme::Font{"Consolas", 11}),
                  {.fill = Fill::x, .anchor = Anchor::w});
-        ++i;
+        cell_frames.push_back(cell);
+    }
+    // The room inside the box: the window less the body's padding (22 each
+    // side), the box's border and its padding (20 each side).
+    const int room = app.root->width() - 2 * 22 - 2 * (1 + 20);
+    const int columns = grid_columns(cell_frames, room);
+    for (int i = 0; i < static_cast<int>(cell_frames.size()); ++i) {
+        ui::grid(cell_frames[static_cast<std::size_t>(i)], {.row = i / columns,
+                                                            .column = i % columns,
+                                                            .sticky = Anchor::w,
+                                                            .padx = Pad{0, CELL_GAP},
+                                                            .pady = Pad{0, 10}});
     }
 
     if (d.binary_mask && !d.binary_mask->empty()) {

@@ -131,6 +131,35 @@ TEST_F(CalculatorTest, GridShowsEveryFieldUnderItsCaption) {
     }
 }
 
+// Four cells to a row where they fit, as for every IPv4 network; the long
+// values of IPv6 networks take fewer columns and are never cut short.
+TEST_F(CalculatorTest, GridValuesAreNeverCut) {
+    const std::vector<std::pair<const char*, int>> cases = {
+        {"255.255.255.255/1", 4}, {"2001:db8:abcd::/48", 2}, {"::/0", 1}};
+    for (const auto& [typed, columns] : cases) {
+        SCOPED_TRACE(typed);
+        type(calc.entry, u(typed));
+        QApplication::processEvents();
+        const QLabel* netmask = find_label(calc.main, u("NETMASK"));
+        const QLabel* second = find_label(calc.main, u("WILDCARD"));
+        ASSERT_NE(netmask, nullptr);
+        ASSERT_NE(second, nullptr);
+        const int netmask_row = netmask->parentWidget()->y();
+        EXPECT_EQ(second->parentWidget()->y() == netmask_row, columns > 1);
+        EXPECT_EQ(find_label(calc.main, u("BROADCAST"))->parentWidget()->y() == netmask_row,
+                  columns == 4);
+        const QWidget* box = calc.main->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).front();
+        for (const QLabel* label : calc.main->findChildren<QLabel*>()) {
+            if (label->parentWidget()->parentWidget() != netmask->parentWidget()->parentWidget())
+                continue;  // not a cell of the grid
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+            const QPoint right = label->mapTo(box, QPoint(label->width(), 0));
+            EXPECT_LE(right.x(), box->width());
+        }
+    }
+}
+
 // Every key release describes the text again, whatever it holds by then.
 TEST_F(CalculatorTest, EveryKeyReleaseDescribesTheTextAgain) {
     type(calc.entry, QString());
@@ -378,6 +407,7 @@ TEST_F(CalculatorTest, FitBoxHasAGoodBorderAroundACard) {
     press(u("Work it out"));
     auto* box = calc.extra.inner->findChild<QWidget*>(u("fit_box"));
     ASSERT_NE(box, nullptr);
+    QApplication::processEvents();
     const QImage image = box->grab().toImage();
     EXPECT_EQ(image.pixelColor(0, 0), theme::GOOD);
     EXPECT_EQ(image.pixelColor(image.width() - 1, image.height() / 2), theme::GOOD);
