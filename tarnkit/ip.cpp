@@ -1,0 +1,501 @@
+#include "tarnkit/ip.hpp"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "tarnkit/subnet.hpp"
+
+namespace tarnkit::ip {
+
+namespace {
+
+// The registry lists, one table each: IANA IPv4 and IPv6 Special-Purpose
+// Address Registries and the IPv6 Address Space registry.
+constexpr std::string_view ipv4_loopback[] = {"127.0.0.0/8"};
+constexpr std::string_view ipv6_loopback[] = {"::1/128"};
+constexpr std::string_view ipv4_link_local[] = {"169.254.0.0/16"};
+constexpr std::string_view ipv6_link_local[] = {"fe80::/10"};
+constexpr std::string_view ipv4_multicast[] = {"224.0.0.0/4"};
+constexpr std::string_view ipv6_multicast[] = {"ff00::/8"};
+constexpr std::string_view ipv4_reserved[] = {"240.0.0.0/4"};
+// Reserved by the IETF, except the deprecated site-local fec0::/10.
+constexpr std::string_view ipv6_reserved[] = {
+    "::/8",     "100::/8",  "200::/7",  "400::/6",  "800::/5",  "1000::/4", "4000::/3", "6000::/3",
+    "8000::/3", "a000::/3", "c000::/3", "e000::/4", "f000::/5", "f800::/6", "fe00::/9"};
+// Not globally reachable.
+constexpr std::string_view ipv4_private[] = {
+    "0.0.0.0/8",      "10.0.0.0/8",   "127.0.0.0/8",       "169.254.0.0/16", "172.16.0.0/12",
+    "192.0.0.0/24",   "192.0.2.0/24", "192.168.0.0/16",    "198.18.0.0/15",  "198.51.100.0/24",
+    "203.0.113.0/24", "240.0.0.0/4",  "255.255.255.255/32"};
+constexpr std::string_view ipv6_private[] = {
+    "::1/128",       "::/128",    "::ffff:0:0/96", "64:ff9b:1::/48", "100::/64", "2001::/23",
+    "2001:db8::/32", "3fff::/20", "5f00::/16",     "fc00::/7",       "fe80::/10"};
+// Globally reachable entries inside the private blocks.
+constexpr std::string_view ipv4_global[] = {"192.0.0.9/32", "192.0.0.10/32"};
+constexpr std::string_view ipv6_global[] = {"2001:1::1/128", "2001:1::2/128",   "2001:1::3/128",
+                                            "2001:3::/32",   "2001:4:112::/48", "2001:20::/28",
+                                            "2001:30::/28"};
+
+[[noreturn]] void refuse(const std::string& message) {
+    throw InputError(message);
+}
+
+// " (in TEXT)", quoting the text being read.
+std::string in(std::string_view whole) {
+    return " (in " + excerpt(whole) + ")";
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The parts of `text` between `separator`s.
+std::vector<std::string_view> split_at(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) return parts;
+        start = end + 1;
+    }
+}
+
+// One of the four numbers of a dotted quad.
+std::uint32_t parse_octet(std::string_view part, std::string_view whole) {
+    if (part.empty()) refuse("A number is missing between the dots" + in(whole));
+    if (!std::all_of(part.begin(), part.end(), is_digit) || part.size() > 3)
+        refuse(excerpt(part) + " is not a number from 0 to 255" + in(whole));
+    if (part.size() > 1 && part[0] == '0')
+        refuse(excerpt(part) + " has a leading zero; leading zeros are not allowed" + in(whole));
+    std::uint32_t value = 0;
+    for (char c : part)
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    if (value > 255) refuse(excerpt(part) + " is not a number from 0 to 255" + in(whole));
+    return value;
+}
+
+// A dotted quad; `whole` is the text quoted in messages.
+std::uint32_t parse_ipv4(std::string_view text, std::string_view whole) {
+    const auto parts = split_at(text, '.');
+    if (parts.size() != 4)
+        refuse("An IPv4 address has four numbers joined by dots, not " +
+               std::to_string(parts.size()) + in(whole));
+    std::uint32_t value = 0;
+    for (auto part : parts)
+        value = (value << 8) | parse_octet(part, whole);
+    return value;
+}
+
+// One to four hex digits.
+std::uint16_t parse_group(std::string_view group, std::string_view whole) {
+    if (group.empty()) refuse("A single \":\" cannot start or end an IPv6 address" + in(whole));
+    if (!std::all_of(group.begin(), group.end(), [](char c) { return hex_value(c) >= 0; }))
+        refuse(excerpt(group) + " is not a group of one to four hex digits" + in(whole));
+    if (group.size() > 4) refuse(excerpt(group) + " has more than four hex digits" + in(whole));
+    std::uint16_t value = 0;
+    for (char c : group)
+        value = static_cast<std::uint16_t>((value << 4) | hex_value(c));
+    return value;
+}
+
+// The groups of one side of "::" (or of the whole address), appended to `out`;
+// a dotted quad is allowed as the last part when `may_end` is set.
+void parse_groups(std::string_view side, bool may_end, std::string_view whole,
+                  std::vector<std::uint16_t>& out) {
+    if (side.empty()) return;
+    const auto groups = split_at(side, ':');
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (out.size() > 8) break;  // too many already; the caller says so
+        if (groups[i].find('.') != std::string_view::npos) {
+            if (!may_end || i + 1 != groups.size())
+                refuse("A dotted IPv4 part can only end an IPv6 address" + in(whole));
+            const std::uint32_t v4 = parse_ipv4(groups[i], whole);
+            out.push_back(static_cast<std::uint16_t>(v4 >> 16));
+            out.push_back(static_cast<std::uint16_t>(v4 & 0xffff));
+        } else {
+            out.push_back(parse_group(groups[i], whole));
+        }
+    }
+}
+
+U128 parse_ipv6(std::string_view text) {
+    const std::size_t gap = text.find("::");
+    if (gap != std::string_view::npos && text.find("::", gap + 1) != std::string_view::npos)
+        refuse("\"::\" may appear only once in an IPv6 address" + in(text));
+    std::vector<std::uint16_t> head, tail;
+    head.reserve(10);
+    tail.reserve(10);
+    if (gap == std::string_view::npos) {
+        parse_groups(text, true, text, head);
+        if (head.size() != 8)
+            refuse("An IPv6 address has eight groups of hex digits or a \"::\", not " +
+                   std::string(head.size() > 8 ? "more than eight" : std::to_string(head.size())) +
+                   " groups" + in(text));
+    } else {
+        parse_groups(text.substr(0, gap), false, text, head);
+        parse_groups(text.substr(gap + 2), true, text, tail);
+        if (head.size() + tail.size() > 7)
+            refuse("An IPv6 address with \"::\" has at most seven other groups" + in(text));
+    }
+    std::array<std::uint16_t, 8> groups{};
+    std::copy(head.begin(), head.end(), groups.begin());
+    std::copy(tail.begin(), tail.end(), groups.end() - static_cast<std::ptrdiff_t>(tail.size()));
+    U128 value;
+    for (int i = 0; i < 4; ++i)
+        value.hi = (value.hi << 16) | groups[static_cast<std::size_t>(i)];
+    for (int i = 4; i < 8; ++i)
+        value.lo = (value.lo << 16) | groups[static_cast<std::size_t>(i)];
+    return value;
+}
+
+// Refuses "fe80::1%eth0": a zone names an interface, which no network has.
+void refuse_zone(std::string_view text) {
+    const std::size_t percent = text.find('%');
+    if (percent != std::string_view::npos && text.find(':') != std::string_view::npos)
+        refuse("A zone index such as " +
+               excerpt(text.substr(percent, text.find('/', percent) - percent)) +
+               " has no place in a network; leave it out" + in(text));
+}
+
+bool is_netmask(U128 mask, int version, int& prefix) {
+    for (int p = 0; p <= width(version); ++p)
+        if (netmask(version, p) == mask) {
+            prefix = p;
+            return true;
+        }
+    return false;
+}
+
+// The part after "/" of an IPv4 network written with a dotted mask.
+int parse_mask(std::string_view mask, std::string_view whole) {
+    const U128 value{0, parse_ipv4(mask, mask)};
+    int prefix = 0;
+    if (is_netmask(value, 4, prefix)) return prefix;
+    if (is_netmask(U128{0, value.lo ^ 0xffffffffU}, 4, prefix))
+        refuse(excerpt(mask) + " is a host (wildcard) mask; use the netmask " +
+               mask_text(netmask(4, prefix), 4) + " instead" + in(whole));
+    refuse(excerpt(mask) + " is not a netmask: its one-bits must come first, with no gaps" +
+           in(whole));
+}
+
+int parse_prefix(std::string_view text, int version, std::string_view whole) {
+    const std::string family = version == 4 ? "IPv4" : "IPv6";
+    if (text.empty()) refuse("The prefix length is missing after \"/\"" + in(whole));
+    if (version == 6 && text.find_first_of(".:") != std::string_view::npos)
+        refuse("An IPv6 network takes a prefix length after \"/\", not a mask" + in(whole));
+    if (!std::all_of(text.begin(), text.end(), is_digit))
+        refuse("The prefix length must be a whole number from 0 to " +
+               std::to_string(width(version)) + ", not " + excerpt(text) + in(whole));
+    if (text.size() > 1 && text[0] == '0')
+        refuse("The prefix length " + excerpt(text) + " has a leading zero; leave it out" +
+               in(whole));
+    int prefix = 0;
+    if (text.size() <= 3)
+        for (char c : text)
+            prefix = prefix * 10 + (c - '0');
+    if (text.size() > 3 || prefix > width(version))
+        refuse("An " + family + " prefix length is 0 to " + std::to_string(width(version)) +
+               ", not " + excerpt(text));
+    return prefix;
+}
+
+// Blocks as first and last address, read once from a registry table.
+struct Block {
+    U128 first;
+    U128 last;
+};
+
+std::vector<Block> blocks(std::span<const std::string_view> table) {
+    std::vector<Block> out;
+    for (auto text : table) {
+        const Network net = parse_network(text);
+        out.push_back({network_address(net), last_address(net)});
+    }
+    return out;
+}
+
+struct Lists {
+    std::vector<Block> loopback[2], link_local[2], multicast[2], reserved[2], private_[2],
+        global[2];
+};
+
+// Read from the tables above on first use.
+const Lists& lists() {
+    static const Lists all{
+        {blocks(ipv4_loopback), blocks(ipv6_loopback)},
+        {blocks(ipv4_link_local), blocks(ipv6_link_local)},
+        {blocks(ipv4_multicast), blocks(ipv6_multicast)},
+        {blocks(ipv4_reserved), blocks(ipv6_reserved)},
+        {blocks(ipv4_private), blocks(ipv6_private)},
+        {blocks(ipv4_global), blocks(ipv6_global)},
+    };
+    return all;
+}
+
+bool inside(const Block& block, U128 value) {
+    return block.first <= value && value <= block.last;
+}
+
+bool in_any(const std::vector<Block>& list, U128 value) {
+    return std::any_of(list.begin(), list.end(), [&](const Block& b) { return inside(b, value); });
+}
+
+// One number from 0 to 255 in decimal.
+char* write_octet(char* out, unsigned value) {
+    if (value >= 100) *out++ = static_cast<char>('0' + value / 100);
+    if (value >= 10) *out++ = static_cast<char>('0' + value / 10 % 10);
+    *out++ = static_cast<char>('0' + value % 10);
+    return out;
+}
+
+char* write_ipv4(char* out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out = write_octet(out, (value >> shift) & 0xff);
+        if (shift != 0) *out++ = '.';
+    }
+    return out;
+}
+
+char* write_ipv6(char* out, U128 value, bool mixed) {
+    if (mixed && value.hi == 0 && (value.lo >> 32) == 0xffff) {
+        out = std::copy_n("::ffff:", 7, out);
+        return write_ipv4(out, static_cast<std::uint32_t>(value.lo));
+    }
+    std::array<unsigned, 8> groups{};
+    for (int i = 0; i < 4; ++i) {
+        groups[static_cast<std::size_t>(i)] =
+            static_cast<unsigned>(value.hi >> (48 - 16 * i)) & 0xffff;
+        groups[static_cast<std::size_t>(i + 4)] =
+            static_cast<unsigned>(value.lo >> (48 - 16 * i)) & 0xffff;
+    }
+    // The longest run of two or more zero groups, the first on a tie.
+    int best = -1, best_length = 1;
+    for (int i = 0; i < 8;) {
+        int j = i;
+        while (j < 8 && groups[static_cast<std::size_t>(j)] == 0)
+            ++j;
+        if (j - i > best_length) {
+            best = i;
+            best_length = j - i;
+        }
+        i = j == i ? i + 1 : j;
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    for (int i = 0; i < 8; ++i) {
+        if (i == best) {
+            *out++ = ':';
+            *out++ = ':';
+            i += best_length - 1;
+            continue;
+        }
+        if (i != 0 && i != best + best_length) *out++ = ':';
+        const unsigned g = groups[static_cast<std::size_t>(i)];
+        bool started = false;
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            const unsigned digit = (g >> shift) & 0xf;
+            if (digit != 0 || started || shift == 0) {
+                *out++ = hex[digit];
+                started = true;
+            }
+        }
+    }
+    return out;
+}
+
+char* write(char* out, U128 value, int version, bool mixed) {
+    return version == 4 ? write_ipv4(out, static_cast<std::uint32_t>(value.lo))
+                        : write_ipv6(out, value, mixed);
+}
+
+std::string text(U128 value, int version, bool mixed) {
+    char buffer[max_text];
+    return std::string(buffer, write(buffer, value, version, mixed));
+}
+
+// The length of the UTF-8 sequence at the start of `s`, or 0 when it is not valid.
+std::size_t utf8_length(std::string_view s) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    std::size_t n = 0;
+    unsigned char low = 0x80, high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        n = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        n = 3;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        n = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (s.size() < n || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < n; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
+    return n;
+}
+
+}  // namespace
+
+std::string excerpt(std::string_view text) {
+    constexpr int most = 40;
+    std::string out;
+    int count = 0;
+    while (!text.empty()) {
+        if (count == most) return out + "…";
+        const std::size_t n = utf8_length(text);
+        const unsigned char c = static_cast<unsigned char>(text[0]);
+        if (n == 0)
+            out += "\uFFFD";
+        else if (c < 0x20 || c == 0x7f)
+            out += ' ';
+        else
+            out.append(text.substr(0, n));
+        text.remove_prefix(n == 0 ? 1 : n);
+        ++count;
+    }
+    return out;
+}
+
+bool contains(const Network& net, const Address& address) {
+    return address.version == net.version &&
+           (address.value & netmask(net.version, net.prefix)) == network_address(net);
+}
+
+Address parse_address(std::string_view text) {
+    if (text.empty()) refuse("The address is empty: type one such as 10.1.2.3 or 2001:db8::1");
+    if (std::any_of(text.begin(), text.end(), is_space))
+        refuse("An address cannot contain white space" + in(text));
+    if (text.find('/') != std::string_view::npos)
+        refuse("Give a single address here, without a \"/\" part" + in(text));
+    refuse_zone(text);
+    if (text.find(':') != std::string_view::npos) return {parse_ipv6(text), 6};
+    if (text.find('.') != std::string_view::npos) return {U128{0, parse_ipv4(text, text)}, 4};
+    refuse(excerpt(text) + " is not an IPv4 or IPv6 address");
+}
+
+Network parse_network(std::string_view text) {
+    if (text.empty()) refuse("The network is empty: type one such as 10.0.0.0/24 or 2001:db8::/48");
+    if (std::any_of(text.begin(), text.end(), is_space))
+        refuse(
+            "A network cannot contain white space; write it as 10.0.0.0/24 or "
+            "10.0.0.0/255.255.255.0" +
+            in(text));
+    refuse_zone(text);
+    const std::size_t slash = text.find('/');
+    const std::string_view address_part = text.substr(0, slash);
+    if (address_part.empty()) refuse("The address is missing before \"/\"" + in(text));
+    const Address address = parse_address(address_part);
+    if (slash == std::string_view::npos)
+        return {address.value, address.version, width(address.version)};
+    const std::string_view suffix = text.substr(slash + 1);
+    if (suffix.find('/') != std::string_view::npos)
+        refuse("A network has one \"/\", not more" + in(text));
+    const int prefix = address.version == 4 && suffix.find('.') != std::string_view::npos
+                           ? parse_mask(suffix, text)
+                           : parse_prefix(suffix, address.version, text);
+    return {address.value, address.version, prefix};
+}
+
+char* write_address(char* out, U128 value, int version) {
+    return write(out, value, version, true);
+}
+
+std::string address_text(U128 value, int version) {
+    return text(value, version, true);
+}
+
+std::string mask_text(U128 value, int version) {
+    return text(value, version, false);
+}
+
+std::string binary_text(U128 mask) {
+    char buffer[35];
+    char* out = buffer;
+    for (int bit = 31; bit >= 0; --bit) {
+        *out++ = (mask.lo >> bit) & 1 ? '1' : '0';
+        if (bit % 8 == 0 && bit != 0) *out++ = '.';
+    }
+    return std::string(buffer, out);
+}
+
+std::string arpa_text(U128 value) {
+    char buffer[32];
+    char* out = buffer;
+    for (int shift = 0; shift <= 24; shift += 8) {
+        out = write_octet(out, static_cast<unsigned>(value.lo >> shift) & 0xff);
+        *out++ = '.';
+    }
+    out = std::copy_n("in-addr.arpa", 12, out);
+    return std::string(buffer, out);
+}
+
+std::vector<Network> subnets(const Network& net, int new_prefix) {
+    const int w = width(net.version);
+    const std::string family = net.version == 4 ? "IPv4" : "IPv6";
+    if (new_prefix > w)
+        refuse("An " + family + " network has no prefix longer than /" + std::to_string(w) +
+               ", so it cannot be split into /" + std::to_string(new_prefix));
+    if (new_prefix < net.prefix)
+        refuse("A /" + std::to_string(net.prefix) + " cannot be split into the shorter /" +
+               std::to_string(new_prefix));
+    if (new_prefix - net.prefix > max_split_bits)
+        refuse("A split gives at most " + std::to_string(1 << max_split_bits) + " subnets");
+    const std::size_t count = std::size_t{1} << (new_prefix - net.prefix);
+    const U128 step = new_prefix == 0 ? U128{} : shifted_one(w - new_prefix);
+    std::vector<Network> out;
+    out.reserve(count);
+    U128 address = network_address(net);
+    for (std::size_t i = 0; i < count; ++i) {
+        out.push_back({address, net.version, new_prefix});
+        address = address + step;
+    }
+    return out;
+}
+
+bool in_range(Range range, const Network& net) {
+    const Lists& all = lists();
+    const std::vector<Block>* list = nullptr;
+    switch (range) {
+        case Range::loopback:
+            list = all.loopback;
+            break;
+        case Range::link_local:
+            list = all.link_local;
+            break;
+        case Range::multicast:
+            list = all.multicast;
+            break;
+        case Range::reserved:
+            list = all.reserved;
+            break;
+    }
+    const auto& family = list[net.version == 4 ? 0 : 1];
+    return in_any(family, network_address(net)) && in_any(family, last_address(net));
+}
+
+bool is_private(const Network& net) {
+    const std::size_t f = net.version == 4 ? 0 : 1;
+    const U128 first = network_address(net), last = last_address(net);
+    const Lists& all = lists();
+    const auto& blocks = all.private_[f];
+    const bool in_one = std::any_of(blocks.begin(), blocks.end(), [&](const Block& b) {
+        return inside(b, first) && inside(b, last);
+    });
+    const auto& global = all.global[f];
+    return in_one && !in_any(global, first) && !in_any(global, last);
+}
+
+}  // namespace tarnkit::ip

@@ -1,0 +1,119 @@
+// The address layer: IPv4 and IPv6 addresses as 128-bit values, their text
+// forms (RFC 4291 in, RFC 5952 out), masks, networks, subnet enumeration,
+// membership and the special-purpose registry lookups.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnkit::ip {
+
+// An unsigned 128-bit value in two words; an IPv4 address sits in the low 32 bits.
+struct U128 {
+    std::uint64_t hi = 0;
+    std::uint64_t lo = 0;
+
+    friend constexpr auto operator<=>(const U128&, const U128&) = default;
+};
+
+constexpr U128 operator&(U128 a, U128 b) {
+    return {a.hi & b.hi, a.lo & b.lo};
+}
+constexpr U128 operator|(U128 a, U128 b) {
+    return {a.hi | b.hi, a.lo | b.lo};
+}
+constexpr U128 operator+(U128 a, U128 b) {
+    const std::uint64_t lo = a.lo + b.lo;
+    return {a.hi + b.hi + (lo < a.lo ? 1 : 0), lo};
+}
+// `bits` from 0 to 127.
+constexpr U128 shifted_one(int bits) {
+    return bits < 64 ? U128{0, std::uint64_t{1} << bits} : U128{std::uint64_t{1} << (bits - 64), 0};
+}
+
+// 32 for IPv4, 128 for IPv6.
+constexpr int width(int version) {
+    return version == 4 ? 32 : 128;
+}
+
+struct Address {
+    U128 value;
+    int version;  // 4 or 6
+};
+
+// An address with a prefix length; the address keeps its host bits as typed.
+struct Network {
+    U128 address;
+    int version;
+    int prefix;
+};
+
+// The netmask and the host (wildcard) mask of a prefix length, within the family's width.
+constexpr U128 netmask(int version, int prefix) {
+    constexpr std::uint64_t ones = ~std::uint64_t{0};
+    if (version == 4)
+        return {0, prefix == 0 ? 0 : (0xffffffffULL << (32 - prefix)) & 0xffffffffULL};
+    if (prefix == 0) return {};
+    if (prefix <= 64) return {ones << (64 - prefix), 0};
+    return {ones, prefix == 128 ? ones : ones << (128 - prefix)};
+}
+constexpr U128 hostmask(int version, int prefix) {
+    const U128 mask = netmask(version, prefix);
+    if (version == 4) return {0, mask.lo ^ 0xffffffffULL};
+    return {~mask.hi, ~mask.lo};
+}
+
+constexpr U128 network_address(const Network& net) {
+    return net.address & netmask(net.version, net.prefix);
+}
+constexpr U128 last_address(const Network& net) {
+    return network_address(net) | hostmask(net.version, net.prefix);
+}
+bool contains(const Network& net, const Address& address);
+
+// ASCII white space: space, tab, line feed, carriage return, vertical tab, form feed.
+constexpr bool is_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// User text fit to quote in a message: at most 40 characters, then "…"; control
+// characters shown as spaces, invalid UTF-8 as U+FFFD.
+std::string excerpt(std::string_view text);
+
+// Readers; every refusal throws tarnkit::InputError with a message for the user.
+// Neither trims: white space anywhere is refused.
+Address parse_address(std::string_view text);
+// An address, optionally followed by "/" and a decimal prefix length or (IPv4) a netmask.
+Network parse_network(std::string_view text);
+
+// Address texts: IPv4 dotted decimal; IPv6 per RFC 5952, IPv4-mapped addresses
+// in mixed notation (::ffff:192.0.2.1).
+std::string address_text(U128 value, int version);
+// address_text into `out`, which has room for max_text characters; returns the end.
+inline constexpr int max_text = 46;
+char* write_address(char* out, U128 value, int version);
+// Masks: like address_text, but IPv6 always in plain hex.
+std::string mask_text(U128 value, int version);
+// IPv4 only: the mask as four groups of eight binary digits joined by ".".
+std::string binary_text(U128 mask);
+// IPv4 only: the reverse-lookup name, e.g. 0.1.168.192.in-addr.arpa.
+std::string arpa_text(U128 value);
+
+// The networks of length `new_prefix` inside `net`, in address order. Refuses a
+// length shorter than the network's or longer than the family's width, and more
+// than 2^max_split_bits subnets.
+inline constexpr int max_split_bits = 16;
+std::vector<Network> subnets(const Network& net, int new_prefix);
+
+// Registry classes. A network is in a class when both its first and its last
+// address lie in the class's blocks (not necessarily the same block).
+enum class Range { loopback, link_local, multicast, reserved };
+bool in_range(Range range, const Network& net);
+// Not globally reachable: both ends in one and the same block of the private
+// list, and neither end in a globally reachable entry.
+bool is_private(const Network& net);
+
+}  // namespace tarnkit::ip

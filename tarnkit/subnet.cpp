@@ -1,0 +1,291 @@
+#include "tarnkit/subnet.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "tarnkit/ip.hpp"
+
+namespace tarnkit::subnet {
+
+namespace {
+
+// Longest number text the number reader takes.
+constexpr std::size_t most_digits = 4300;
+// Split's refusal writes 2^difference in full up to this difference.
+constexpr int most_count_bits = 4096;
+
+[[noreturn]] void refuse(const std::string& message) {
+    throw InputError(message);
+}
+
+std::string in(std::string_view text) {
+    return " (in " + ip::excerpt(text) + ")";
+}
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && ip::is_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && ip::is_space(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+Count power_of_two(int bits) {
+    return bits < 64 ? Count(std::uint64_t{1} << bits) : Count(1) << bits;
+}
+
+// Decimal digits (at most most_digits of them) to a Count, nineteen at a time.
+Count from_digits(std::string_view digits) {
+    Count value = 0;
+    while (!digits.empty()) {
+        const std::size_t n = std::min<std::size_t>(digits.size(), 19);
+        std::uint64_t chunk = 0, scale = 1;
+        for (std::size_t i = 0; i < n; ++i) {
+            chunk = chunk * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+            scale *= 10;
+        }
+        value = value * scale + chunk;
+        digits.remove_prefix(n);
+    }
+    return value;
+}
+
+// A number as read, with its text for messages: sign and digits without leading
+// zeros, cut short after 40 characters. (Writing a Count of thousands of digits
+// back out would cost far more than reading it.)
+struct Number {
+    Count value;
+    std::string text;
+};
+
+// A decimal integer: white space at both ends, one optional sign, ASCII digits.
+// `what` names the number in messages; `example` is a sensible value for it.
+Number read_number(std::string_view text, std::string_view what, std::string_view example) {
+    const std::string_view number = trim(text);
+    const std::string the = "The " + std::string(what);
+    if (number.empty())
+        refuse("Enter the " + std::string(what) + " as a whole number, for example " +
+               std::string(example));
+    std::string_view digits = number;
+    const bool negative = digits.front() == '-';
+    if (digits.front() == '-' || digits.front() == '+') digits.remove_prefix(1);
+    if (digits.empty()) refuse(the + " has a sign but no digits" + in(number));
+    if (digits.front() == '-' || digits.front() == '+')
+        refuse(the + " may have one sign at most" + in(number));
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        const char c = digits[i];
+        if (c >= '0' && c <= '9') continue;
+        if (c == '.') refuse(the + " must be a whole number, without a decimal point" + in(number));
+        if (c == ',' || c == '_' || c == '\'')
+            refuse(the + " must be written without separators such as , or _" + in(number));
+        if (ip::is_space(c)) refuse(the + " cannot contain white space" + in(number));
+        // Quote the whole character, however many bytes it takes.
+        std::size_t end = i + 1;
+        while (end < digits.size() && end - i < 4 && (digits[end] & 0xc0) == 0x80)
+            ++end;
+        refuse(the + " must be written with the digits 0 to 9, not " +
+               ip::excerpt(digits.substr(i, end - i)) + in(number));
+    }
+    if (digits.size() > most_digits)
+        refuse(the + " is too long: it has " + grouped(digits.size()) + " digits, at most " +
+               grouped(most_digits) + " are read");
+    const std::size_t nonzero = digits.find_first_not_of('0');
+    digits.remove_prefix(nonzero == std::string_view::npos ? digits.size() - 1 : nonzero);
+    const Count value = from_digits(digits);
+    const bool minus = negative && value != 0;
+    return {minus ? Count(-value) : value, ip::excerpt((minus ? "-" : "") + std::string(digits))};
+}
+
+// The network text of split, fit and contains: trimmed, nothing else changed.
+ip::Network read_network(std::string_view text) {
+    return ip::parse_network(trim(text));
+}
+
+// Writes "/" and the prefix length (0 to 128).
+char* write_prefix(char* out, int prefix) {
+    *out++ = '/';
+    if (prefix >= 100) *out++ = static_cast<char>('0' + prefix / 100);
+    if (prefix >= 10) *out++ = static_cast<char>('0' + prefix / 10 % 10);
+    *out++ = static_cast<char>('0' + prefix % 10);
+    return out;
+}
+
+// The network in network/prefix form, host bits cleared.
+std::string cidr_text(const ip::Network& net) {
+    char buffer[ip::max_text + 4];
+    char* end = ip::write_address(buffer, ip::network_address(net), net.version);
+    return std::string(buffer, write_prefix(end, net.prefix));
+}
+
+std::string_view _kind(const ip::Network& net) {
+    if (ip::in_range(ip::Range::loopback, net)) return "loopback";
+    if (ip::in_range(ip::Range::link_local, net)) return "link-local";
+    if (ip::in_range(ip::Range::multicast, net)) return "multicast";
+    if (ip::is_private(net)) return net.version == 4 ? "private (RFC 1918)" : "unique local";
+    if (ip::in_range(ip::Range::reserved, net)) return "reserved";
+    return "public";
+}
+
+// The fields that depend on the family and prefix length alone, shared by
+// every subnet of a split.
+struct PrefixPart {
+    std::string netmask;
+    std::string wildcard;
+    Count total;
+    Count usable;
+    bool has_broadcast;  // IPv4 below /31: the ends are network and broadcast
+    std::optional<std::string> binary_mask;
+};
+
+PrefixPart prefix_part(int version, int prefix) {
+    const ip::U128 mask = ip::netmask(version, prefix);
+    PrefixPart part{ip::mask_text(mask, version),
+                    ip::mask_text(ip::hostmask(version, prefix), version),
+                    power_of_two(ip::width(version) - prefix),
+                    0,
+                    version == 4 && prefix <= 30,
+                    std::nullopt};
+    part.usable = part.has_broadcast ? Count(part.total - 2) : part.total;
+    if (version == 4) part.binary_mask = ip::binary_text(mask);
+    return part;
+}
+
+// Fills `d` in place (split fills tens of thousands) with the description of
+// `net`, whose family and prefix length `part` was made for; `input` is the
+// cidr, as if the network were typed that way.
+void describe_network(const ip::Network& net, const PrefixPart& part, NetworkDescription& d) {
+    const int v = net.version;
+    const ip::U128 network = ip::network_address(net), last = ip::last_address(net);
+    char buffer[ip::max_text + 4];
+    const auto text = [&](ip::U128 value) {
+        return std::string_view(buffer, ip::write_address(buffer, value, v) - buffer);
+    };
+    d.cidr = cidr_text(net);
+    d.network.assign(d.cidr, 0, d.cidr.rfind('/'));
+    d.input = d.cidr;
+    d.version = v;
+    d.prefix = net.prefix;
+    d.netmask = part.netmask;
+    d.wildcard = part.wildcard;
+    d.total = part.total;
+    d.usable = part.usable;
+    if (part.has_broadcast) {
+        d.broadcast = text(last);
+        d.first = text(network + ip::U128{0, 1});
+        d.last = text(ip::U128{0, last.lo - 1});
+    } else {
+        d.broadcast = "—";
+        d.first = d.network;
+        d.last = text(last);
+    }
+    d.address = text(net.address);
+    d.is_private = ip::is_private(net);
+    d.kind = _kind(net);
+    d.binary_mask = part.binary_mask;
+    if (v == 4)
+        d.arpa = ip::arpa_text(network);
+    else
+        d.arpa.reset();
+}
+
+NetworkDescription describe_network(const ip::Network& net) {
+    NetworkDescription d;
+    describe_network(net, prefix_part(net.version, net.prefix), d);
+    return d;
+}
+
+std::string too_many(const Count& difference) {
+    if (difference > most_count_bits)
+        return "That would produce more than 2 to the power " + std::to_string(most_count_bits) +
+               " subnets, a number too long to write out. Pick a shorter prefix.";
+    return "That would produce " + power_of_two(static_cast<int>(difference)).str() +
+           " subnets. Pick a shorter prefix.";
+}
+
+}  // namespace
+
+NetworkDescription describe(std::string_view text) {
+    std::string normal(trim(text));
+    std::replace(normal.begin(), normal.end(), '\\', '/');
+    if (normal.empty()) refuse("Enter a network, for example 192.168.1.0/24");
+    // "10.0.0.5 255.255.255.0": address, "/", mask.
+    if (normal.find(' ') != std::string::npos && normal.find('/') == std::string::npos) {
+        const auto space = std::find_if(normal.begin(), normal.end(), ip::is_space);
+        const std::string_view rest =
+            trim(std::string_view(normal).substr(static_cast<std::size_t>(space - normal.begin())));
+        normal = std::string(normal.begin(), space) + "/" + std::string(rest);
+    }
+    NetworkDescription d = describe_network(ip::parse_network(normal));
+    d.input = std::move(normal);
+    return d;
+}
+
+std::vector<NetworkDescription> split(std::string_view text, std::string_view new_prefix) {
+    const ip::Network net = read_network(text);
+    const Number wanted = read_number(new_prefix, "new prefix", "26");
+    if (wanted.value <= net.prefix) {
+        const std::string prefix = std::to_string(net.prefix);
+        refuse("The new prefix must be longer than /" + prefix + " — a /" + prefix +
+               " does not divide into /" + wanted.text + ".");
+    }
+    const Count difference = wanted.value - net.prefix;
+    if (difference > ip::max_split_bits) refuse(too_many(difference));
+    const auto nets = ip::subnets(net, static_cast<int>(wanted.value));
+    const PrefixPart part = prefix_part(net.version, nets.front().prefix);
+    std::vector<NetworkDescription> out;
+    out.reserve(nets.size());
+    for (const auto& subnet : nets)
+        describe_network(subnet, part, out.emplace_back());
+    return out;
+}
+
+NetworkDescription fit(std::string_view text, std::string_view hosts_needed) {
+    const ip::Network net = read_network(text);
+    const Number hosts = read_number(hosts_needed, "host count", "500");
+    if (hosts.value < 1) refuse("How many hosts?");
+    const int w = ip::width(net.version);
+    int host_bits = 2;
+    Count block = 4;
+    while (block - 2 < hosts.value && host_bits < w) {
+        block <<= 1;
+        ++host_bits;
+    }
+    const int prefix = w - host_bits;
+    if (prefix < net.prefix || block - 2 < hosts.value)
+        refuse(cidr_text(net) + " is not large enough for " + hosts.text + " hosts.");
+    return describe_network({ip::network_address(net), net.version, prefix});
+}
+
+bool contains(std::string_view network, std::string_view address) {
+    const ip::Network net = read_network(network);
+    return ip::contains(net, ip::parse_address(trim(address)));
+}
+
+std::string grouped(const Count& n) {
+    const bool negative = n < 0;
+    std::string digits;
+    if (!negative && n <= std::numeric_limits<std::uint64_t>::max()) {
+        std::uint64_t value = n.convert_to<std::uint64_t>();
+        char buffer[20];
+        char* end = buffer + sizeof buffer;
+        char* p = end;
+        do {
+            *--p = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        digits.assign(p, end);
+    } else {
+        digits = (negative ? Count(-n) : n).str();
+    }
+    std::string out;
+    out.reserve(digits.size() + digits.size() / 3 + 1);
+    if (negative) out += '-';
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+}  // namespace tarnkit::subnet

@@ -1,0 +1,65 @@
+// Feeds arbitrary bytes to describe, split, fit and contains. The input is cut
+// at the first two "|" into a network, a number and an address. Anything but a
+// result or a tarnkit::InputError aborts, and so does a result that does not
+// describe itself again.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "tarnkit/subnet.hpp"
+
+namespace sn = tarnkit::subnet;
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) std::abort();
+}
+
+// A record's cidr reads back as the same network.
+void check_record(const sn::NetworkDescription& d) {
+    const sn::NetworkDescription again = sn::describe(d.cidr);
+    check(again.cidr == d.cidr && again.kind == d.kind && again.total == d.total &&
+          again.usable == d.usable && again.last == d.last);
+    check(d.usable >= 1 && d.usable <= d.total);
+}
+
+template <class Call>
+void run(Call call) {
+    try {
+        call();
+    } catch (const tarnkit::InputError& e) {
+        check(std::string_view(e.what()).size() < 1000);
+    } catch (...) {
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    std::string_view parts[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t bar = i < 2 ? rest.find('|') : std::string_view::npos;
+        parts[i] = rest.substr(0, bar);
+        rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
+    }
+    const std::string_view network = parts[0], number = parts[1], address = parts[2];
+    run([&] { check_record(sn::describe(network)); });
+    run([&] {
+        const auto subnets = sn::split(network, number);
+        check(!subnets.empty() && subnets.size() <= 65536);
+        check_record(subnets.front());
+        check_record(subnets.back());
+        check(sn::contains(network, subnets.back().last));
+    });
+    run([&] {
+        const auto d = sn::fit(network, number);
+        check_record(d);
+        check(sn::contains(network, d.first));
+    });
+    run([&] { sn::contains(network, address); });
+    return 0;
+}
