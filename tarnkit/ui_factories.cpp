@@ -128,7 +128,7 @@ std::pair<QFrame*, QPlainTextEdit*> mono_box(QWidget* parent, int height, std::s
                          "\": use none, char or word.");
     }
     QFrame* box = frame(parent, theme::CARD_2, theme::LINE);
-    auto* bar = new QScrollBar(Qt::Vertical, box);
+    auto* bar = new QScrollBar(Qt::Vertical);
     detail::style_scrollbar(bar);
     auto* text = new MonoText(box, std::max(height, 1));
     text->setFrameStyle(QFrame::NoFrame);
@@ -141,10 +141,10 @@ std::pair<QFrame*, QPlainTextEdit*> mono_box(QWidget* parent, int height, std::s
     text->setAutoFillBackground(true);
     text->setLineWrapMode(wrap == "none" ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     text->setWordWrapMode(wrap == "char" ? QTextOption::WrapAnywhere : QTextOption::WordWrap);
-    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The text box keeps the scrollbar at its right edge, the full height.
+    text->setVerticalScrollBar(bar);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    detail::follow_scrollbar(bar, text->verticalScrollBar());
-    pack(bar, {.side = Side::right, .fill = Fill::y});
     pack(text, {.side = Side::left, .fill = Fill::both, .expand = true});
     return {box, text};
 }

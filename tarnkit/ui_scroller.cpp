@@ -25,20 +25,6 @@ void style_scrollbar(QScrollBar* bar) {
             .arg(theme::GROUND.name(), theme::CARD.name()));
 }
 
-void follow_scrollbar(QScrollBar* ours, QScrollBar* theirs) {
-    ours->setRange(theirs->minimum(), theirs->maximum());
-    ours->setPageStep(theirs->pageStep());
-    ours->setSingleStep(theirs->singleStep());
-    ours->setValue(theirs->value());
-    QObject::connect(theirs, &QScrollBar::rangeChanged, ours, &QScrollBar::setRange);
-    // A scroll area sets the page after the range: take it once it has.
-    QObject::connect(
-        theirs, &QScrollBar::rangeChanged, ours,
-        [ours, theirs] { ours->setPageStep(theirs->pageStep()); }, Qt::QueuedConnection);
-    QObject::connect(theirs, &QScrollBar::valueChanged, ours, &QScrollBar::setValue);
-    QObject::connect(ours, &QScrollBar::valueChanged, theirs, &QScrollBar::setValue);
-}
-
 }  // namespace detail
 
 // Sizes the content to the canvas, and binds the wheel for the whole
@@ -102,10 +88,10 @@ class ScrollerWheel : public QObject {
 Scroller::Scroller(QWidget* parent) {
     outer = frame(parent, theme::GROUND);
     canvas = new QScrollArea(outer);
-    bar = new QScrollBar(Qt::Vertical, outer);
+    bar = new QScrollBar(Qt::Vertical);
     canvas->setFrameShape(QFrame::NoFrame);
     canvas->setFocusPolicy(Qt::NoFocus);
-    canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     canvas->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     canvas->setWidgetResizable(false);
@@ -113,12 +99,12 @@ Scroller::Scroller(QWidget* parent) {
     window = canvas->viewport();
     detail::set_colours(window, theme::GROUND);
     detail::style_scrollbar(bar);
-    detail::follow_scrollbar(bar, canvas->verticalScrollBar());
+    // The canvas keeps its scrollbar at its right edge, the full height.
+    canvas->setVerticalScrollBar(bar);
 
     inner = frame(outer, theme::GROUND);
     canvas->setWidget(inner);
 
-    ui::pack(bar, {.side = Side::right, .fill = Fill::y});
     ui::pack(canvas, {.side = Side::left, .fill = Fill::both, .expand = true});
 
     auto* wheel = new ScrollerWheel(*this);
@@ -150,7 +136,7 @@ void Scroller::_wheel(QWheelEvent* event) {
     // Whole notches only, truncated toward zero; +120 is one unit up.
     const int units = -event->angleDelta().y() / 120;
     if (units == 0) return;
-    QScrollBar* view = canvas->verticalScrollBar();
+    QScrollBar* view = bar;
     const int unit = std::max(1, window->height() / 10);
     view->setValue(view->value() + units * unit);
 }

@@ -19,7 +19,4 @@ QColor background_of(const QWidget* widget);
 // Styles a scrollbar of the kit: CARD slider on a GROUND trough, flat.
 void style_scrollbar(QScrollBar* bar);
 
-// Makes `ours` mirror `theirs` (range, page, position) and move it in turn.
-void follow_scrollbar(QScrollBar* ours, QScrollBar* theirs);
-
 }  // namespace tarnkit::ui::detail
