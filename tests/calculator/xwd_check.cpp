@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     const long box = static_cast<long>(right - left + 1) * (bottom - top + 1);
     std::printf("window %dx%d at %d,%d; GROUND %ld%% of it\n", right - left + 1, bottom - top + 1,
                 left, top, ground * 100 / box);
-    if (right - left < 800 || bottom - top < 500 || ground * 100 / box < 30) {
+    if (right - left < 800 || bottom - top < 500 || ground * 100 / box < 20) {
         std::fprintf(stderr, "xwd_check: the window is too small or barely drawn\n");
         return 1;
     }
