@@ -48,12 +48,13 @@ class ScrollerWheel : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
             case QEvent::Wheel:
-                // Bound for the whole application, or sent to the canvas itself,
-                // which has no wheel handling of its own.
-                if (watched != _scroller.window && _bound == this) {
+                // Bound for the whole application, the filter sees every wheel
+                // event first; unbound, the canvas ignores the wheel.
+                if (_bound == this) {
                     _scroller._wheel(static_cast<QWheelEvent*>(event));
+                    return true;
                 }
-                return watched == _scroller.window || _bound == this;
+                return watched == _scroller.window;
             case QEvent::Enter:
                 if (watched == _scroller.canvas) bind();
                 break;

@@ -1,1 +1,213 @@
+// Widget factories: colours, fonts, sizes and states of what they make.
 #include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "kit_test_support.hpp"
+#include "tarnkit/subnet.hpp"
+#include "tarnkit/ui.hpp"
+
+namespace ui = tarnkit::ui;
+namespace theme = tarnkit::theme;
+using kit_test::near;
+using kit_test::render;
+
+namespace {
+
+// A shown top-level window in GROUND to build widgets in.
+struct Window {
+    QWidget* root = ui::frame(nullptr, theme::GROUND);
+    Window() {
+        root->resize(600, 400);
+        root->show();
+        [[maybe_unused]] bool exposed = QTest::qWaitForWindowExposed(root);
+    }
+    ~Window() { delete root; }
+};
+
+QColor text_colour(const QWidget* widget) {
+    return widget->palette().color(QPalette::WindowText);
+}
+
+}  // namespace
+
+TEST(Factories, LabelsTakeTheParentsBackground) {
+    Window window;
+    QFrame* card = ui::frame(window.root, theme::CARD, theme::LINE);
+    QLabel* on_card = ui::label(card, "into /");
+    QLabel* on_ground = ui::label(window.root, "hint", theme::INK_3, theme::FONT_SUB);
+    EXPECT_EQ(on_card->palette().color(QPalette::Window), theme::CARD);
+    EXPECT_EQ(on_ground->palette().color(QPalette::Window), theme::GROUND);
+    EXPECT_TRUE(on_card->autoFillBackground());
+    EXPECT_EQ(text_colour(on_card), theme::INK_2);  // the default colour and font
+    EXPECT_EQ(on_card->font().pointSize(), theme::FONT.size);
+    EXPECT_EQ(text_colour(on_ground), theme::INK_3);
+    EXPECT_EQ(on_ground->font().pointSize(), theme::FONT_SUB.size);
+    EXPECT_EQ(on_card->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_EQ(ui::label(card, "<b>not bold</b>")->textFormat(), Qt::PlainText);
+
+    QLabel* title = ui::heading(card, "Split it up");
+    EXPECT_EQ(text_colour(title), theme::INK);
+    EXPECT_EQ(title->font().pointSize(), 11);
+    EXPECT_TRUE(title->font().bold());
+    EXPECT_EQ(ui::heading(card, "Big", 18)->font().pointSize(), 18);
+}
+
+TEST(Factories, EntryIsMonoOnCard2WithALineBorderUntilItHasTheFocus) {
+    Window window;
+    QLineEdit* entry = ui::entry(window.root, 20);
+    QLineEdit* other = ui::entry(window.root, 20);
+    ui::pack(entry, {.pady = 10});
+    ui::pack(other, {.pady = 10});
+    kit_test::settle();
+    EXPECT_EQ(entry->font().pointSize(), theme::MONO.size);
+    EXPECT_EQ(entry->echoMode(), QLineEdit::Normal);
+    entry->setText("10.0.0.0/24");
+    EXPECT_EQ(entry->displayText(), "10.0.0.0/24");
+    const int middle = entry->height() / 2;
+    QImage image = render(entry);
+    EXPECT_TRUE(near(image.pixelColor(0, middle), theme::LINE, 2));
+    EXPECT_TRUE(near(image.pixelColor(entry->width() - 5, middle), theme::CARD_2, 2));
+
+    window.root->activateWindow();
+    entry->setFocus();
+    ASSERT_TRUE(kit_test::wait_until([&] { return entry->hasFocus(); }));
+    image = render(entry);
+    EXPECT_TRUE(near(image.pixelColor(0, middle), theme::CYAN, 2));
+}
+
+TEST(Factories, FieldShowsTheMaskForEveryCharacterButKeepsTheText) {
+    Window window;
+    const QChar bullet(0x2022);
+    QLineEdit* secret = ui::field(window.root, "Password", "hunter2", 24, bullet);
+    kit_test::settle();
+    EXPECT_EQ(secret->text(), "hunter2");
+    EXPECT_EQ(secret->displayText(), QString(7, bullet));
+    secret->setFocus();
+    secret->end(false);
+    QTest::keyClicks(secret, "abc");
+    EXPECT_EQ(secret->text(), "hunter2abc");
+    EXPECT_EQ(secret->displayText(), QString(10, bullet));
+
+    // The caption sits above the entry, 8 above and 2 below it.
+    QLabel* caption = nullptr;
+    for (QLabel* label : window.root->findChildren<QLabel*>()) {
+        if (label->text() == "Password") caption = label;
+    }
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(text_colour(caption), theme::INK_2);
+    EXPECT_EQ(caption->font().pointSize(), theme::FONT_SUB.size);
+    EXPECT_EQ(caption->y(), 8);
+    EXPECT_EQ(secret->y(), caption->geometry().bottom() + 1 + 2);
+    EXPECT_EQ(secret->width(), 600);  // fills the width
+    EXPECT_EQ(secret->height(), secret->sizeHint().height() + 8);
+
+    QLineEdit* plain = ui::field(window.root, "Host", "gateway", 24);
+    EXPECT_EQ(plain->displayText(), "gateway");
+}
+
+TEST(Factories, ButtonColoursInEveryState) {
+    struct Case {
+        bool primary, danger;
+        QColor normal, ink, active;
+    };
+    const QColor danger_red(0x7A, 0x20, 0x20);
+    const Case cases[] = {
+        {false, false, theme::CARD, theme::INK, theme::LINE},
+        {true, false, theme::BLUE, theme::WHITE, theme::CYAN},
+        {false, true, danger_red, theme::WHITE, theme::LINE},
+        {true, true, danger_red, theme::WHITE, theme::CYAN},
+    };
+    Window window;
+    for (const Case& c : cases) {
+        int clicks = 0;
+        QPushButton* button = ui::button(
+            window.root, "Work it out", [&] { ++clicks; }, c.primary, c.danger);
+        ui::pack(button, {.side = ui::Side::left});
+        kit_test::settle();
+        SCOPED_TRACE(c.normal.name().toStdString());
+        EXPECT_TRUE(near(render(button).pixelColor(2, 2), c.normal, 2));
+        EXPECT_GT(kit_test::pixels_near(render(button), button->rect(), c.ink, 30), 10);
+        QTest::mousePress(button, Qt::LeftButton);
+        const QImage pressed = render(button);
+        EXPECT_TRUE(near(pressed.pixelColor(2, 2), c.active, 2));
+        EXPECT_GT(kit_test::pixels_near(pressed, button->rect(), theme::WHITE, 30), 10);
+        QTest::mouseRelease(button, Qt::LeftButton);
+        EXPECT_EQ(clicks, 1);
+        button->setEnabled(false);
+        const QImage disabled = render(button);
+        EXPECT_GT(kit_test::pixels_near(disabled, button->rect(), theme::INK_3, 16), 10);
+        EXPECT_EQ(kit_test::pixels_near(disabled, button->rect(), c.ink, 16), 0);
+
+        EXPECT_TRUE(button->font().bold());
+        EXPECT_EQ(button->font().pointSize(), theme::FONT_B.size);
+        EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+        EXPECT_FALSE(button->autoDefault());
+        const QFontMetrics metrics(button->font());
+        EXPECT_NEAR(button->sizeHint().width(), metrics.horizontalAdvance("Work it out") + 32, 2);
+        EXPECT_NEAR(button->sizeHint().height(), metrics.height() + 14, 2);
+    }
+}
+
+TEST(Factories, CardKeepsTheSizeItIsGiven) {
+    Window window;
+    for (QSize content : {QSize(900, 900), QSize(4, 4)}) {
+        QFrame* card = ui::card(window.root);
+        EXPECT_EQ(card->palette().color(QPalette::Window), theme::CARD);
+        auto* child = new QWidget(card);
+        child->setMinimumSize(content);
+        ui::pack(child);
+        EXPECT_LE(card->sizeHint().width(), 2);  // asks for no room of its own
+        card->setFixedSize(200, 120);
+        ui::pack(card, {.side = ui::Side::left, .anchor = ui::Anchor::n});
+        kit_test::settle();
+        EXPECT_EQ(card->size(), QSize(200, 120));
+        EXPECT_TRUE(near(render(card).pixelColor(0, 60), theme::LINE, 2));
+    }
+}
+
+TEST(Factories, MonoBoxHoldsAScrolledTextBoxInCard2) {
+    Window window;
+    auto [box, text] = ui::mono_box(window.root, 6);
+    ui::pack(box, {.fill = ui::Fill::x});
+    kit_test::settle();
+    EXPECT_EQ(box->palette().color(QPalette::Window), theme::CARD_2);
+    EXPECT_EQ(text->palette().color(QPalette::Base), theme::CARD_2);
+    EXPECT_EQ(text->palette().color(QPalette::Text), theme::INK_2);
+    EXPECT_EQ(text->font().pointSize(), theme::MONO.size);
+    EXPECT_FALSE(text->isReadOnly());
+    EXPECT_EQ(text->lineWrapMode(), QPlainTextEdit::NoWrap);
+    const int line = QFontMetrics(text->font()).lineSpacing();
+    EXPECT_GE(text->height(), 6 * line + 16);
+    EXPECT_LT(text->height(), 7 * line + 16);
+
+    // The scrollbar runs the full height at the right and follows the text.
+    QScrollBar* bar = text->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QRect at = kit_test::rect_in(bar, box);
+    EXPECT_EQ(at.right(), box->width() - 2);
+    EXPECT_EQ(at.height(), box->height() - 2);
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QString::number(i);
+    text->setPlainText(lines.join('\n'));
+    kit_test::settle();
+    EXPECT_GT(bar->maximum(), 0);
+    text->moveCursor(QTextCursor::End);
+    EXPECT_GT(bar->value(), bar->maximum() / 2);
+
+    EXPECT_EQ(ui::mono_box(window.root, 4, "char").second->wordWrapMode(),
+              QTextOption::WrapAnywhere);
+    auto words = ui::mono_box(window.root, 4, "word").second;
+    EXPECT_EQ(words->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(words->wordWrapMode(), QTextOption::WordWrap);
+    const int children = window.root->findChildren<QWidget*>().size();
+    EXPECT_THROW(ui::mono_box(window.root, 4, "lines"), tarnkit::InputError);
+    EXPECT_EQ(window.root->findChildren<QWidget*>().size(), children);  // nothing half-made
+}

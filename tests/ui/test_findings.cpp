@@ -1,1 +1,203 @@
+// Finding rows, the save dialog and the message boxes.
 #include <gtest/gtest.h>
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "kit_test_support.hpp"
+#include "tarnkit/ui.hpp"
+#include "tarnkit/ui_findings_evidence.hpp"
+
+namespace ui = tarnkit::ui;
+namespace theme = tarnkit::theme;
+
+namespace {
+
+struct Window {
+    QWidget* root = ui::frame(nullptr, theme::GROUND);
+    Window() {
+        root->resize(900, 600);
+        root->show();
+    }
+    ~Window() { delete root; }
+};
+
+// The row's labels, top to bottom and left to right.
+QList<QLabel*> labels_of(QFrame* row) {
+    QList<QLabel*> labels = row->findChildren<QLabel*>();
+    kit_test::settle();
+    std::sort(labels.begin(), labels.end(), [row](QLabel* a, QLabel* b) {
+        const QPoint pa = a->mapTo(row, QPoint()), pb = b->mapTo(row, QPoint());
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    return labels;
+}
+
+QColor colour_of(const QLabel* label) {
+    return label->palette().color(QPalette::WindowText);
+}
+
+// Calls `act` on the modal dialog once it is open.
+template <class Dialog>
+void when_open(std::function<void(Dialog*)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            when_open<Dialog>(act);  // not open yet: look again
+            return;
+        }
+        act(dialog);
+    });
+}
+
+}  // namespace
+
+TEST(FindingRow, SeverityDotTitleAndWord) {
+    Window window;
+    struct Case {
+        QString severity;
+        QColor colour;
+        QString word;
+    };
+    const Case cases[] = {
+        {"critical", theme::BAD, "CRITICAL"},
+        {"notice", theme::CYAN, "NOTICE"},
+        {"High", theme::INK_3, "HIGH"},  // capitalised: no entry
+        {"bogus", theme::INK_3, "BOGUS"},
+    };
+    for (const Case& c : cases) {
+        QFrame* row = ui::finding_row(window.root, c.severity, "Telnet is open", "Port 23.");
+        const QList<QLabel*> labels = labels_of(row);
+        ASSERT_EQ(labels.size(), 4);
+        EXPECT_EQ(labels[0]->text(), QString(QChar(0x25CF)));
+        EXPECT_EQ(colour_of(labels[0]), c.colour);
+        EXPECT_EQ(labels[1]->text(), "Telnet is open");
+        EXPECT_EQ(colour_of(labels[1]), theme::INK);
+        EXPECT_TRUE(labels[1]->font().bold());
+        EXPECT_EQ(labels[2]->text(), c.word);
+        EXPECT_EQ(colour_of(labels[2]), c.colour);
+        EXPECT_EQ(labels[3]->text(), "Port 23.");
+        EXPECT_EQ(colour_of(labels[3]), theme::INK_2);
+        for (QLabel* label : labels)
+            EXPECT_EQ(label->palette().color(QPalette::Window), theme::CARD);
+    }
+}
+
+TEST(FindingRow, RowsStackInOrderWithTheirLinesIndented) {
+    Window window;
+    QFrame* first = ui::finding_row(window.root, "high", "First", "", "Renew it.", "evidence");
+    QFrame* second = ui::finding_row(window.root, "low", "Second", "Detail.");
+    EXPECT_EQ(first->geometry(), QRect(1, 1, 898, first->height()));
+    EXPECT_EQ(second->y(), first->geometry().bottom() + 1 + 2);
+    const QList<QLabel*> labels = labels_of(first);
+    ASSERT_EQ(labels.size(), 6);  // dot, title, word, empty detail, evidence, fix
+    EXPECT_EQ(labels[3]->text(), "");
+    EXPECT_GT(labels[3]->height(), 0);  // an empty detail still takes its line
+    EXPECT_EQ(labels[4]->text(), "evidence");
+    EXPECT_EQ(colour_of(labels[4]), theme::CYAN);
+    EXPECT_EQ(labels[5]->text(), "Fix: Renew it.");
+    EXPECT_EQ(colour_of(labels[5]), theme::GOOD);
+    EXPECT_EQ(labels[0]->mapTo(first, QPoint()), QPoint(14, 10));
+    EXPECT_EQ(labels[3]->mapTo(first, QPoint()), QPoint(14 + 20, labels[1]->height() + 10 + 4));
+    EXPECT_EQ(labels[4]->y(), labels[3]->geometry().bottom() + 1 + 3);
+    EXPECT_EQ(labels[2]->mapTo(first, QPoint()).x() + labels[2]->width(), 898 - 14);
+    EXPECT_EQ(labels_of(second).size(), 4);  // no evidence, no fix
+}
+
+TEST(FindingRow, EvidenceTextForms) {
+    const QString astral = QString::fromUcs4(U"\U0001F512");
+    struct Case {
+        QVariant evidence;
+        QString shown;
+    };
+    const Case cases[] = {
+        {QVariant(), ""},
+        {QVariant(QString()), ""},
+        {QVariant(0), ""},
+        {QVariant(0.0), ""},
+        {QVariant(false), ""},
+        {QVariant(QVariantList()), ""},
+        {QVariant("23/tcp open"), "23/tcp open"},
+        {QVariant(443), "443"},
+        {QVariant(2.5), "2.5"},
+        {QVariant(QStringList{"eth0", "eth1"}), "eth0, eth1"},
+        {QVariant(QVariantList{1, "a"}), "1, a"},
+        {QVariant(QString(400, 'x')), QString(400, 'x')},
+        {QVariant(QString(401, 'x')), QString(400, 'x')},
+        {QVariant(astral.repeated(401)), astral.repeated(400)},  // 400 characters, 800 units
+        {QVariant(QString(399, 'x') + astral), QString(399, 'x') + astral},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ui::detail::evidence_text(c.evidence), c.shown)
+            << c.evidence.toString().left(20).toStdString();
+    }
+    Window window;
+    EXPECT_EQ(labels_of(ui::finding_row(window.root, "info", "t", "d", {}, 0)).size(), 4);
+}
+
+TEST(Dialogs, SaveDialogOffersTheKindAndAllFilesAndAppendsTheExtension) {
+    QTemporaryDir temp;
+    struct Case {
+        QString kind, filter, typed, chosen;
+    };
+    const Case cases[] = {
+        {"PDF", "PDF file (*.pdf)", "report", "report.pdf"},
+        {"TXT", "TXT file (*.txt)", "notes", "notes.txt"},
+        {"pdf", "pdf file (*.txt)", "lower", "lower.txt"},
+        {"TXT", "TXT file (*.txt)", "kept.log", "kept.log"},
+    };
+    for (const Case& c : cases) {
+        QStringList filters;
+        QString selected, proposed;
+        when_open<QFileDialog>([&](QFileDialog* dialog) {
+            filters = dialog->nameFilters();
+            selected = dialog->selectedNameFilter();
+            if (auto* name = dialog->findChild<QLineEdit*>()) proposed = name->text();
+            dialog->setDirectory(temp.path());
+            dialog->selectFile(c.typed);
+            static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+        });
+        const QString path = ui::save_dialog("scan-report", c.kind);
+        EXPECT_EQ(filters, QStringList({c.filter, "All files (*.*)"}));
+        EXPECT_EQ(selected, c.filter);
+        EXPECT_EQ(proposed, "scan-report");
+        EXPECT_EQ(path, QDir(temp.path()).filePath(c.chosen));
+    }
+}
+
+TEST(Dialogs, CancelledSaveDialogReturnsAnEmptyText) {
+    when_open<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    EXPECT_TRUE(ui::save_dialog("report").isEmpty());
+}
+
+TEST(Dialogs, WarnAndInformShowOneOkButton) {
+    struct Case {
+        void (*show)(const QString&, const QString&);
+        QMessageBox::Icon icon;
+    };
+    for (const Case& c :
+         {Case{ui::warn, QMessageBox::Warning}, Case{ui::inform, QMessageBox::Information}}) {
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QList<QAbstractButton*> buttons;
+        when_open<QMessageBox>([&](QMessageBox* box) {
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->buttons();
+            box->button(QMessageBox::Ok)->click();
+        });
+        c.show("Export", "Saved 3 files.");
+        EXPECT_EQ(title, "Export");
+        EXPECT_EQ(text, "Saved 3 files.");
+        EXPECT_EQ(icon, c.icon);
+        EXPECT_EQ(buttons.size(), 1);
+    }
+}
