@@ -440,3 +440,23 @@ TEST_F(CalculatorTest, TypingKeepsTheResults) {
     EXPECT_EQ(list()->records()[0].cidr, "192.168.1.0/26");
     EXPECT_EQ(status(), u("8.8.8.0/24 — 254 usable addresses"));
 }
+
+// A text echoed as typed may be very long; the results area keeps the width
+// of the window all the same.
+TEST_F(CalculatorTest, LongTypedTextsKeepTheResultsInTheWindow) {
+    calc.entry->setText(u("10.0.0.0/16"));
+    calc.hosts->setText(QString(3000, QLatin1Char(' ')) + u("500"));
+    press(u("Work it out"));
+    ASSERT_EQ(status(), u("Smallest fit: 10.0.0.0/23"));
+    QApplication::processEvents();
+    const int view = calc.extra.canvas->viewport()->width();
+    EXPECT_LE(calc.extra.inner->width(), view);
+
+    calc.new_prefix->setText(QString(4000, QLatin1Char('0')) + u("24"));
+    press(u("Split"));
+    ASSERT_EQ(status(), u("Split into 256 non-overlapping subnets."));
+    QApplication::processEvents();
+    EXPECT_LE(calc.extra.inner->width(), view);
+    ASSERT_NE(list(), nullptr);
+    EXPECT_LE(list()->width(), view);
+}
