@@ -215,6 +215,8 @@ TEST_F(CalculatorTest, CalculateButtonDescribesTheEntryAsItIs) {
     EXPECT_EQ(find_label(calc.main, u("192.168.1.0/24")), nullptr);
     EXPECT_NE(find_label(calc.main, u("8.8.8.0/24")), nullptr);
     EXPECT_EQ(status(), u("8.8.8.0/24 — 254 usable addresses"));
+    // The click leaves the keyboard in the entry, ready for the next key.
+    EXPECT_EQ(QApplication::focusWidget(), calc.entry);
 }
 
 // Only the buttons start the tools; Enter in any entry does nothing more than
@@ -439,6 +441,8 @@ TEST_F(CalculatorTest, TypingKeepsTheResults) {
     ASSERT_NE(list(), nullptr);
     EXPECT_EQ(list()->records()[0].cidr, "192.168.1.0/26");
     EXPECT_EQ(status(), u("8.8.8.0/24 — 254 usable addresses"));
+    // The click leaves the keyboard in the entry, ready for the next key.
+    EXPECT_EQ(QApplication::focusWidget(), calc.entry);
 }
 
 // A text echoed as typed may be very long; the results area keeps the width
