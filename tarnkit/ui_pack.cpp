@@ -46,6 +46,14 @@ QSize wrapped_size(const QLabel* label, int wrap) {
     return {width, height >= 0 ? height : label->sizeHint().height()};
 }
 
+// Where a length `size` starts within `room` from `start`: at the start, at
+// the end, or in the middle.
+int along(int start, int room, int size, bool at_start, bool at_end) {
+    if (at_start) return start;
+    if (at_end) return start + room - size;
+    return start + (room - size) / 2;
+}
+
 }  // namespace
 
 QSize requested_size(const QWidget* widget) {
@@ -63,37 +71,13 @@ QSize requested_size(const QWidget* widget) {
 }
 
 QRect anchored(const QRect& cell, QSize size, Anchor anchor) {
-    int x = cell.x() + (cell.width() - size.width()) / 2;
-    int y = cell.y() + (cell.height() - size.height()) / 2;
-    switch (anchor) {
-        case Anchor::nw:
-        case Anchor::w:
-        case Anchor::sw:
-            x = cell.x();
-            break;
-        case Anchor::ne:
-        case Anchor::e:
-        case Anchor::se:
-            x = cell.x() + cell.width() - size.width();
-            break;
-        default:
-            break;
-    }
-    switch (anchor) {
-        case Anchor::nw:
-        case Anchor::n:
-        case Anchor::ne:
-            y = cell.y();
-            break;
-        case Anchor::sw:
-        case Anchor::s:
-        case Anchor::se:
-            y = cell.y() + cell.height() - size.height();
-            break;
-        default:
-            break;
-    }
-    return {QPoint(x, y), size};
+    const bool west = anchor == Anchor::nw || anchor == Anchor::w || anchor == Anchor::sw;
+    const bool east = anchor == Anchor::ne || anchor == Anchor::e || anchor == Anchor::se;
+    const bool north = anchor == Anchor::nw || anchor == Anchor::n || anchor == Anchor::ne;
+    const bool south = anchor == Anchor::sw || anchor == Anchor::s || anchor == Anchor::se;
+    return {QPoint(along(cell.x(), cell.width(), size.width(), west, east),
+                   along(cell.y(), cell.height(), size.height(), north, south)),
+            size};
 }
 
 QSize KitItem::sizeHint() const {

@@ -8,7 +8,23 @@
 #include <QWidget>
 #include <functional>
 
+#include "tarnkit/ui.hpp"
+
 namespace kit_test {
+
+// A shown top-level frame in GROUND to build widgets in.
+struct Window {
+    QWidget* root;
+    explicit Window(QSize size = {800, 600})
+        : root(tarnkit::ui::frame(nullptr, tarnkit::theme::GROUND)) {
+        root->resize(size);
+        root->show();
+        [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(root);
+    }
+    ~Window() { delete root; }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+};
 
 // Runs the event loop until `done` holds or five seconds have passed.
 inline bool wait_until(const std::function<bool()>& done, int ms = 5000) {

@@ -18,18 +18,11 @@ namespace theme = tarnkit::theme;
 using kit_test::near;
 using kit_test::render;
 
+using kit_test::Window;
+
 namespace {
 
 // A shown top-level window in GROUND to build widgets in.
-struct Window {
-    QWidget* root = ui::frame(nullptr, theme::GROUND);
-    Window() {
-        root->resize(600, 400);
-        root->show();
-        [[maybe_unused]] bool exposed = QTest::qWaitForWindowExposed(root);
-    }
-    ~Window() { delete root; }
-};
 
 QColor text_colour(const QWidget* widget) {
     return widget->palette().color(QPalette::WindowText);
@@ -38,7 +31,7 @@ QColor text_colour(const QWidget* widget) {
 }  // namespace
 
 TEST(Factories, LabelsTakeTheParentsBackground) {
-    Window window;
+    Window window({600, 400});
     QFrame* card = ui::frame(window.root, theme::CARD, theme::LINE);
     QLabel* on_card = ui::label(card, "into /");
     QLabel* on_ground = ui::label(window.root, "hint", theme::INK_3, theme::FONT_SUB);
@@ -60,7 +53,7 @@ TEST(Factories, LabelsTakeTheParentsBackground) {
 }
 
 TEST(Factories, EntryIsMonoOnCard2WithALineBorderUntilItHasTheFocus) {
-    Window window;
+    Window window({600, 400});
     QLineEdit* entry = ui::entry(window.root, 20);
     QLineEdit* other = ui::entry(window.root, 20);
     ui::pack(entry, {.pady = 10});
@@ -83,7 +76,7 @@ TEST(Factories, EntryIsMonoOnCard2WithALineBorderUntilItHasTheFocus) {
 }
 
 TEST(Factories, FieldShowsTheMaskForEveryCharacterButKeepsTheText) {
-    Window window;
+    Window window({600, 400});
     const QChar bullet(0x2022);
     QLineEdit* secret = ui::field(window.root, "Password", "hunter2", 24, bullet);
     kit_test::settle();
@@ -124,7 +117,7 @@ TEST(Factories, ButtonColoursInEveryState) {
         {false, true, danger_red, theme::WHITE, theme::LINE},
         {true, true, danger_red, theme::WHITE, theme::CYAN},
     };
-    Window window;
+    Window window({600, 400});
     for (const Case& c : cases) {
         int clicks = 0;
         QPushButton* button = ui::button(
@@ -156,7 +149,7 @@ TEST(Factories, ButtonColoursInEveryState) {
 }
 
 TEST(Factories, CardKeepsTheSizeItIsGiven) {
-    Window window;
+    Window window({600, 400});
     for (QSize content : {QSize(900, 900), QSize(4, 4)}) {
         QFrame* card = ui::card(window.root);
         EXPECT_EQ(card->palette().color(QPalette::Window), theme::CARD);
@@ -173,7 +166,7 @@ TEST(Factories, CardKeepsTheSizeItIsGiven) {
 }
 
 TEST(Factories, MonoBoxHoldsAScrolledTextBoxInCard2) {
-    Window window;
+    Window window({600, 400});
     auto [box, text] = ui::mono_box(window.root, 6);
     ui::pack(box, {.fill = ui::Fill::x});
     kit_test::settle();

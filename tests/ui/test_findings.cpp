@@ -18,16 +18,9 @@
 namespace ui = tarnkit::ui;
 namespace theme = tarnkit::theme;
 
-namespace {
+using kit_test::Window;
 
-struct Window {
-    QWidget* root = ui::frame(nullptr, theme::GROUND);
-    Window() {
-        root->resize(900, 600);
-        root->show();
-    }
-    ~Window() { delete root; }
-};
+namespace {
 
 // The row's labels, top to bottom and left to right.
 QList<QLabel*> labels_of(QFrame* row) {
@@ -60,7 +53,7 @@ void when_open(std::function<void(Dialog*)> act) {
 }  // namespace
 
 TEST(FindingRow, SeverityDotTitleAndWord) {
-    Window window;
+    Window window({900, 600});
     struct Case {
         QString severity;
         QColor colour;
@@ -91,7 +84,7 @@ TEST(FindingRow, SeverityDotTitleAndWord) {
 }
 
 TEST(FindingRow, RowsStackInOrderWithTheirLinesIndented) {
-    Window window;
+    Window window({900, 600});
     QFrame* first = ui::finding_row(window.root, "high", "First", "", "Renew it.", "evidence");
     QFrame* second = ui::finding_row(window.root, "low", "Second", "Detail.");
     EXPECT_EQ(first->geometry(), QRect(1, 1, 898, first->height()));
@@ -138,7 +131,7 @@ TEST(FindingRow, EvidenceTextForms) {
         EXPECT_EQ(ui::detail::evidence_text(c.evidence), c.shown)
             << c.evidence.toString().left(20).toStdString();
     }
-    Window window;
+    Window window({900, 600});
     EXPECT_EQ(labels_of(ui::finding_row(window.root, "info", "t", "d", {}, 0)).size(), 4);
 }
 

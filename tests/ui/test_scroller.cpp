@@ -12,6 +12,8 @@
 namespace ui = tarnkit::ui;
 namespace theme = tarnkit::theme;
 
+using kit_test::Window;
+
 namespace {
 
 // A widget of a fixed requested height.
@@ -22,16 +24,6 @@ class Tall : public QWidget {
 
   private:
     int _height;
-};
-
-struct Window {
-    QWidget* root = ui::frame(nullptr, theme::GROUND);
-    Window() {
-        root->resize(800, 600);
-        root->show();
-        [[maybe_unused]] bool exposed = QTest::qWaitForWindowExposed(root);
-    }
-    ~Window() { delete root; }
 };
 
 void enter(QWidget* widget) {
