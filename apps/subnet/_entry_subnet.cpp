@@ -125,16 +125,16 @@ int grid_columns(const std::vector<QWidget*>& cells, int room) {
     return 1;
 }
 
-// The host count as the arithmetic reads it: white space at both ends and
-// one leading sign allowed. Only called on text that fit() has accepted.
+// The host count as the arithmetic reads it: white space at both ends, one
+// leading sign, decimal digits. Only called on text that fit() has accepted.
 subnet::Count read_count(const QString& text) {
-    std::string digits = text.trimmed().toStdString();
-    bool negative = false;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-        negative = digits.front() == '-';
-        digits.erase(0, 1);
-    }
-    subnet::Count count{digits};
+    const QString trimmed = text.trimmed();
+    qsizetype at = 0;
+    const bool negative = trimmed.startsWith(QLatin1Char('-'));
+    if (negative || trimmed.startsWith(QLatin1Char('+'))) at = 1;
+    subnet::Count count = 0;
+    for (; at < trimmed.size() && trimmed[at].isDigit(); ++at)
+        count = count * 10 + trimmed[at].digitValue();
     return negative ? subnet::Count{-count} : count;
 }
 
