@@ -22,12 +22,30 @@ void describe_ipv6(benchmark::State& state) {
 }
 BENCHMARK(describe_ipv6);
 
-// 65,536 fully described records: the largest split there is.
+// 65,536 fully described records: the largest split there is. The first
+// times the call alone; the second also frees the records.
 void split_8_into_24(benchmark::State& state) {
+    for (auto _ : state) {
+        auto subnets = sn::split("10.0.0.0/8", "24");
+        benchmark::DoNotOptimize(subnets.data());
+        state.PauseTiming();
+        subnets = {};
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(split_8_into_24)->Unit(benchmark::kMillisecond);
+
+void split_8_into_24_and_free(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(sn::split("10.0.0.0/8", "24"));
 }
-BENCHMARK(split_8_into_24)->Unit(benchmark::kMillisecond);
+BENCHMARK(split_8_into_24_and_free)->Unit(benchmark::kMillisecond);
+
+void split_ipv6_48_into_64(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sn::split("2001:db8::/48", "64"));
+}
+BENCHMARK(split_ipv6_48_into_64)->Unit(benchmark::kMillisecond);
 
 void fit_ipv4(benchmark::State& state) {
     for (auto _ : state)
@@ -68,8 +86,15 @@ const std::string long_groups = [] {
         s += "ab:";
     return s;
 }();
-const std::string long_prefix = "1" + std::string(4299, '0');  // 4,300 digits
-const std::string long_negative = std::string("-").append(long_prefix);
+// A one and then zeros, `digits` in all, after `sign` when it is not 0.
+std::string power_of_ten(std::size_t digits, char sign = 0) {
+    std::string s(digits + (sign != 0), '0');
+    if (sign != 0) s[0] = sign;
+    s[sign != 0] = '1';
+    return s;
+}
+const std::string long_prefix = power_of_ten(4300);
+const std::string long_negative = power_of_ten(4300, '-');
 const std::string count_in_full = "4120";  // 2^4096 written out
 
 BENCHMARK_CAPTURE(refuse, describe_10000_digits, [] { sn::describe(long_address); });

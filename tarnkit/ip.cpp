@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <vector>
 
 #include "tarnkit/subnet.hpp"
 
@@ -224,21 +225,26 @@ std::vector<Block> blocks(std::span<const std::string_view> table) {
 }
 
 struct Lists {
-    std::vector<Block> loopback[2], link_local[2], multicast[2], reserved[2], private_[2],
-        global[2];
+    std::vector<Block> ranges[4][2];  // by Range, then IPv4 and IPv6
+    std::vector<Block> private_[2];
+    std::vector<Block> global[2];
 };
 
 // Read from the tables above on first use.
 const Lists& lists() {
     static const Lists all{
-        {blocks(ipv4_loopback), blocks(ipv6_loopback)},
-        {blocks(ipv4_link_local), blocks(ipv6_link_local)},
-        {blocks(ipv4_multicast), blocks(ipv6_multicast)},
-        {blocks(ipv4_reserved), blocks(ipv6_reserved)},
+        {{blocks(ipv4_loopback), blocks(ipv6_loopback)},
+         {blocks(ipv4_link_local), blocks(ipv6_link_local)},
+         {blocks(ipv4_multicast), blocks(ipv6_multicast)},
+         {blocks(ipv4_reserved), blocks(ipv6_reserved)}},
         {blocks(ipv4_private), blocks(ipv6_private)},
         {blocks(ipv4_global), blocks(ipv6_global)},
     };
     return all;
+}
+
+std::size_t family_index(int version) {
+    return version == 4 ? 0 : 1;
 }
 
 bool inside(const Block& block, U128 value) {
@@ -442,7 +448,7 @@ std::string arpa_text(U128 value) {
     return std::string(buffer, out);
 }
 
-std::vector<Network> subnets(const Network& net, int new_prefix) {
+Subnets subnets(const Network& net, int new_prefix) {
     const int w = width(net.version);
     const std::string family = net.version == 4 ? "IPv4" : "IPv6";
     if (new_prefix > w)
@@ -453,49 +459,24 @@ std::vector<Network> subnets(const Network& net, int new_prefix) {
                std::to_string(new_prefix));
     if (new_prefix - net.prefix > max_split_bits)
         refuse("A split gives at most " + std::to_string(1 << max_split_bits) + " subnets");
-    const std::size_t count = std::size_t{1} << (new_prefix - net.prefix);
-    const U128 step = new_prefix == 0 ? U128{} : shifted_one(w - new_prefix);
-    std::vector<Network> out;
-    out.reserve(count);
-    U128 address = network_address(net);
-    for (std::size_t i = 0; i < count; ++i) {
-        out.push_back({address, net.version, new_prefix});
-        address = address + step;
-    }
-    return out;
+    return {{network_address(net), net.version, new_prefix},
+            w - new_prefix,
+            std::size_t{1} << (new_prefix - net.prefix)};
 }
 
 bool in_range(Range range, const Network& net) {
-    const Lists& all = lists();
-    const std::vector<Block>* list = nullptr;
-    switch (range) {
-        case Range::loopback:
-            list = all.loopback;
-            break;
-        case Range::link_local:
-            list = all.link_local;
-            break;
-        case Range::multicast:
-            list = all.multicast;
-            break;
-        case Range::reserved:
-            list = all.reserved;
-            break;
-    }
-    const auto& family = list[net.version == 4 ? 0 : 1];
-    return in_any(family, network_address(net)) && in_any(family, last_address(net));
+    const auto& list = lists().ranges[static_cast<int>(range)][family_index(net.version)];
+    return in_any(list, network_address(net)) && in_any(list, last_address(net));
 }
 
 bool is_private(const Network& net) {
-    const std::size_t f = net.version == 4 ? 0 : 1;
+    const std::size_t f = family_index(net.version);
     const U128 first = network_address(net), last = last_address(net);
     const Lists& all = lists();
-    const auto& blocks = all.private_[f];
-    const bool in_one = std::any_of(blocks.begin(), blocks.end(), [&](const Block& b) {
-        return inside(b, first) && inside(b, last);
-    });
-    const auto& global = all.global[f];
-    return in_one && !in_any(global, first) && !in_any(global, last);
+    const bool in_one =
+        std::any_of(all.private_[f].begin(), all.private_[f].end(),
+                    [&](const Block& b) { return inside(b, first) && inside(b, last); });
+    return in_one && !in_any(all.global[f], first) && !in_any(all.global[f], last);
 }
 
 }  // namespace tarnkit::ip

@@ -3,11 +3,10 @@
 // membership and the special-purpose registry lookups.
 #pragma once
 
-#include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tarnkit::ip {
 
@@ -16,8 +15,15 @@ struct U128 {
     std::uint64_t hi = 0;
     std::uint64_t lo = 0;
 
-    friend constexpr auto operator<=>(const U128&, const U128&) = default;
+    friend constexpr bool operator==(const U128&, const U128&) = default;
 };
+
+constexpr bool operator<(U128 a, U128 b) {
+    return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo);
+}
+constexpr bool operator<=(U128 a, U128 b) {
+    return !(b < a);
+}
 
 constexpr U128 operator&(U128 a, U128 b) {
     return {a.hi & b.hi, a.lo & b.lo};
@@ -29,9 +35,12 @@ constexpr U128 operator+(U128 a, U128 b) {
     const std::uint64_t lo = a.lo + b.lo;
     return {a.hi + b.hi + (lo < a.lo ? 1 : 0), lo};
 }
-// `bits` from 0 to 127.
-constexpr U128 shifted_one(int bits) {
-    return bits < 64 ? U128{0, std::uint64_t{1} << bits} : U128{std::uint64_t{1} << (bits - 64), 0};
+// Bits pushed past the top are lost; 128 or more gives 0.
+constexpr U128 operator<<(U128 a, int bits) {
+    if (bits == 0) return a;
+    if (bits >= 128) return {};
+    if (bits >= 64) return {a.lo << (bits - 64), 0};
+    return {(a.hi << bits) | (a.lo >> (64 - bits)), a.lo << bits};
 }
 
 // 32 for IPv4, 128 for IPv6.
@@ -102,11 +111,21 @@ std::string binary_text(U128 mask);
 // IPv4 only: the reverse-lookup name, e.g. 0.1.168.192.in-addr.arpa.
 std::string arpa_text(U128 value);
 
-// The networks of length `new_prefix` inside `net`, in address order. Refuses a
-// length shorter than the network's or longer than the family's width, and more
-// than 2^max_split_bits subnets.
+// The networks of length `new_prefix` inside `net`, in address order: `count`
+// of them, the first at the network's start, each 2^host_bits after the one before.
+struct Subnets {
+    Network first;
+    int host_bits;
+    std::size_t count;
+
+    Network operator[](std::size_t i) const {
+        return {first.address + (U128{0, i} << host_bits), first.version, first.prefix};
+    }
+};
+// Refuses a length shorter than the network's or longer than the family's
+// width, and more than 2^max_split_bits subnets.
 inline constexpr int max_split_bits = 16;
-std::vector<Network> subnets(const Network& net, int new_prefix);
+Subnets subnets(const Network& net, int new_prefix);
 
 // Registry classes. A network is in a class when both its first and its last
 // address lie in the class's blocks (not necessarily the same block).

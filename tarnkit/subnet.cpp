@@ -179,7 +179,10 @@ void describe_network(const ip::Network& net, const PrefixPart& part, NetworkDes
         d.first = d.network;
         d.last = text(last);
     }
-    d.address = text(net.address);
+    if (net.address == network)
+        d.address = d.network;
+    else
+        d.address = text(net.address);
     d.is_private = ip::is_private(net);
     d.kind = _kind(net);
     d.binary_mask = part.binary_mask;
@@ -231,12 +234,12 @@ std::vector<NetworkDescription> split(std::string_view text, std::string_view ne
     }
     const Count difference = wanted.value - net.prefix;
     if (difference > ip::max_split_bits) refuse(too_many(difference));
-    const auto nets = ip::subnets(net, static_cast<int>(wanted.value));
-    const PrefixPart part = prefix_part(net.version, nets.front().prefix);
+    const ip::Subnets subnets = ip::subnets(net, static_cast<int>(wanted.value));
+    const PrefixPart part = prefix_part(net.version, subnets.first.prefix);
     std::vector<NetworkDescription> out;
-    out.reserve(nets.size());
-    for (const auto& subnet : nets)
-        describe_network(subnet, part, out.emplace_back());
+    out.reserve(subnets.count);
+    for (std::size_t i = 0; i < subnets.count; ++i)
+        describe_network(subnets[i], part, out.emplace_back());
     return out;
 }
 

@@ -215,17 +215,21 @@ TEST(IpNetworks, MembershipAndEnumeration) {
 
     // Subnets carry into the high word and stop at the network's end.
     const auto six = ip::subnets(ip::parse_network("2001:db8:0:ffff::/63"), 65);
-    ASSERT_EQ(six.size(), 4u);
+    ASSERT_EQ(six.count, 4u);
     const char* expected[] = {"2001:db8:0:fffe::", "2001:db8:0:fffe:8000::", "2001:db8:0:ffff::",
                               "2001:db8:0:ffff:8000::"};
     for (std::size_t i = 0; i < 4; ++i)
         EXPECT_EQ(ip::address_text(six[i].address, 6), expected[i]);
     const auto whole = ip::subnets(ip::parse_network("::/0"), 1);
-    ASSERT_EQ(whole.size(), 2u);
+    ASSERT_EQ(whole.count, 2u);
     EXPECT_EQ(ip::address_text(whole[1].address, 6), "8000::");
-    EXPECT_EQ(ip::subnets(ip::parse_network("0.0.0.0/0"), 0).size(), 1u);
+    const auto low = ip::subnets(ip::parse_network("::/112"), 128);
+    ASSERT_EQ(low.count, 65536u);
+    EXPECT_EQ(ip::address_text(low[65535].address, 6), "::ffff");
+    EXPECT_EQ(ip::subnets(ip::parse_network("0.0.0.0/0"), 0).count, 1u);
     EXPECT_THROW(ip::subnets(ip::parse_network("10.0.0.0/8"), 25), tarnkit::InputError);
     EXPECT_THROW(ip::subnets(ip::parse_network("10.0.0.0/8"), 7), tarnkit::InputError);
+    EXPECT_THROW(ip::subnets(ip::parse_network("10.0.0.0/8"), 33), tarnkit::InputError);
 }
 
 }  // namespace
