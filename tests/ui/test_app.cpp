@@ -134,7 +134,7 @@ TEST(Status, SayDrawsAtOnceWithoutHandlingEvents) {
         EXPECT_FALSE(posted_ran);
         checked = true;
     });
-    ASSERT_TRUE(kit_test::wait_until([&] { return checked; }));
+    ASSERT_TRUE(kit_test::wait_until([&] { return checked && timer_ran && posted_ran; }));
     EXPECT_EQ(before, 0);
     EXPECT_GT(after, 20);
     EXPECT_EQ(app.status->text(), "Saved 12 files to the archive");

@@ -140,7 +140,8 @@ TEST(Placement, MixingPackAndGridInOneContainerIsRefused) {
     QWidget other;
     ui::grid(new Box(&other, 1, 1), {});
     EXPECT_THROW(ui::pack(new Box(&other, 1, 1)), tarnkit::InputError);
-    EXPECT_THROW(ui::pack(new Box(nullptr, 1, 1)), tarnkit::InputError);
+    Box orphan(nullptr, 1, 1);  // in no container at all
+    EXPECT_THROW(ui::pack(&orphan), tarnkit::InputError);
 }
 
 TEST(Placement, WidthInCharactersIsTheDigitZeroTimesTheCountPlusTheFrame) {
