@@ -44,20 +44,27 @@ SubnetList::SubnetList(QWidget* parent, std::vector<tarnkit::subnet::NetworkDesc
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
+    // Both fonts are monospaced, so the lengths of the texts alone give the
+    // widest cidr and the widest range, without formatting any row. A long
+    // IPv6 cidr widens the column rather than being cut into another address.
+    const tarnkit::subnet::NetworkDescription* longest_cidr = nullptr;
+    std::size_t range_chars = 0;
+    for (const auto& d : records_) {
+        if (longest_cidr == nullptr || d.cidr.size() > longest_cidr->cidr.size()) longest_cidr = &d;
+        range_chars = std::max(range_chars, d.first.size() + d.last.size() + 3);
+    }
     cidr_column_ = cidr_metrics_.horizontalAdvance(QLatin1Char('0')) * CIDR_CHARS;
+    if (longest_cidr != nullptr)
+        cidr_column_ =
+            std::max(cidr_column_,
+                     cidr_metrics_.horizontalAdvance(QString::fromStdString(longest_cidr->cidr)));
     text_height_ =
         std::max({cidr_metrics_.height(), range_metrics_.height(), usable_metrics_.height()});
     pitch_ = 2 * BORDER + 2 * PAD_Y + text_height_ + GAP;
-
-    // The widest row, from the lengths of its texts alone: both fonts are
-    // monospaced, so no row needs to be formatted to know it.
-    std::size_t range_chars = 0;
-    for (const auto& d : records_)
-        range_chars = std::max(range_chars, d.first.size() + d.last.size());
     const QString usable_sample = records_.empty() ? QString() : usable_text(records_.front());
     width_hint_ =
         2 * (BORDER + PAD_X) + cidr_column_ + 2 * SPACING +
-        range_metrics_.horizontalAdvance(QLatin1Char('0')) * static_cast<int>(range_chars + 3) +
+        range_metrics_.horizontalAdvance(QLatin1Char('0')) * static_cast<int>(range_chars) +
         usable_metrics_.horizontalAdvance(usable_sample);
 }
 
@@ -105,12 +112,17 @@ void SubnetList::paint_row(QPainter& painter, int index) const {
     painter.drawText(QRect(content.left(), content.top(), cidr_column_, content.height()),
                      flags | Qt::AlignLeft, QString::fromStdString(d.cidr));
 
+    // The range gives way when the row is too narrow for all three texts,
+    // and shows that it does with an ellipsis.
     painter.setFont(range_font_);
     painter.setPen(theme::CYAN);
     const int range_left = content.left() + cidr_column_ + SPACING;
-    painter.drawText(QRect(range_left, content.top(),
-                           std::max(0, usable_box.left() - SPACING - range_left), content.height()),
-                     flags | Qt::AlignLeft, range_text(d));
+    const int range_room = std::max(0, usable_box.left() - SPACING - range_left);
+    QString range = range_text(d);
+    if (range_metrics_.horizontalAdvance(range) > range_room)
+        range = range_metrics_.elidedText(range, Qt::ElideRight, range_room);
+    painter.drawText(QRect(range_left, content.top(), range_room, content.height()),
+                     flags | Qt::AlignLeft, range);
 
     painter.setFont(usable_font_);
     painter.setPen(theme::INK_3);

@@ -23,6 +23,8 @@ class SubnetList : public QWidget {
 
     const std::vector<tarnkit::subnet::NetworkDescription>& records() const { return records_; }
 
+    // The width of the cidr column: 22 characters, or the longest cidr.
+    int cidr_column() const { return cidr_column_; }
     // The height of one row with the gap below it, and the top of row `index`.
     int pitch() const { return pitch_; }
     int row_top(int index) const { return index * pitch_; }
@@ -43,7 +45,7 @@ class SubnetList : public QWidget {
     QFontMetrics cidr_metrics_;
     QFontMetrics range_metrics_;
     QFontMetrics usable_metrics_;
-    int cidr_column_ = 0;  // 22 characters of the cidr font
+    int cidr_column_ = 0;
     int text_height_ = 0;  // the tallest of the three texts
     int pitch_ = 0;
     int width_hint_ = 0;

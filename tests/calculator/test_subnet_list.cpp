@@ -2,6 +2,7 @@
 // start, the middle and the end of the largest split.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QWidget>
 #include <cstdlib>
@@ -87,4 +88,19 @@ TEST(SubnetList, PaintsEveryRowTheSameWayWhereverItLies) {
         // The text stays inside the padding.
         EXPECT_FALSE(has_colour_near(row, QRect(2, 2, 12, pitch - 8), theme::INK, 60));
     }
+}
+
+// The cidr column is 22 characters wide; a longer IPv6 cidr widens it, so
+// that no cidr is cut into what reads as another address.
+TEST(SubnetList, CidrColumnHoldsTheLongestCidr) {
+    const QFontMetrics metrics(theme::qfont(theme::Font{"Consolas", 11, true}));
+    const int zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    QWidget parent;
+    const SubnetList v4(&parent, tarnkit::subnet::split("255.255.255.0/24", "28"));
+    EXPECT_EQ(v4.cidr_column(), 22 * zero);
+    const SubnetList v6(&parent,
+                        tarnkit::subnet::split("ffff:ffff:ffff:ffff:ffff:ffff:ffff:0/112", "124"));
+    EXPECT_EQ(v6.records().back().cidr, "ffff:ffff:ffff:ffff:ffff:ffff:ffff:fff0/124");
+    EXPECT_GE(v6.cidr_column(),
+              metrics.horizontalAdvance(QString::fromStdString(v6.records().back().cidr)));
 }
