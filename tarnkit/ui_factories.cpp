@@ -24,7 +24,8 @@ void set_colours(QWidget* widget, const QColor& background, std::optional<QColor
 }
 
 QColor background_of(const QWidget* widget) {
-    return widget->palette().color(widget->backgroundRole());
+    // A widget made without a parent is a window of its own, in GROUND.
+    return widget ? widget->palette().color(widget->backgroundRole()) : theme::GROUND;
 }
 
 }  // namespace detail

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QSpacerItem>
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 #include "tarnkit/subnet.hpp"
 #include "tarnkit/ui.hpp"
@@ -52,6 +54,17 @@ int along(int start, int room, int size, bool at_start, bool at_end) {
     if (at_start) return start;
     if (at_end) return start + room - size;
     return start + (room - size) / 2;
+}
+
+// Takes a parcel of `wanted` pixels off the cavity [start, start + length)
+// along one axis, at its start or at its end, and no more than there is.
+// Returns the parcel's start and length; the cavity keeps the rest.
+std::pair<int, int> carve(int& start, int& length, int wanted, bool at_start) {
+    const int size = std::min(wanted, length);
+    length -= size;
+    if (!at_start) return {start + length, size};
+    start += size;
+    return {start - size, size};
 }
 
 }  // namespace
@@ -221,37 +234,13 @@ void PackLayout::setGeometry(const QRect& rect) {
         QLayoutItem* item = _slaves[i].item;
         if (item->isEmpty()) continue;
         const PackOptions& o = _slaves[i].options;
-        int fx, fy, fw, fh;
+        int fx = cx, fy = cy, fw = cw, fh = ch;
         if (along_y(o.side)) {
-            fw = cw;
-            fh = parcels[i].height() + (o.expand ? expansion(i, ch, true) : 0);
-            ch -= fh;
-            if (ch < 0) {
-                fh += ch;
-                ch = 0;
-            }
-            fx = cx;
-            if (o.side == Side::top) {
-                fy = cy;
-                cy += fh;
-            } else {
-                fy = cy + ch;
-            }
+            const int wanted = parcels[i].height() + (o.expand ? expansion(i, ch, true) : 0);
+            std::tie(fy, fh) = carve(cy, ch, wanted, o.side == Side::top);
         } else {
-            fh = ch;
-            fw = parcels[i].width() + (o.expand ? expansion(i, cw, false) : 0);
-            cw -= fw;
-            if (cw < 0) {
-                fw += cw;
-                cw = 0;
-            }
-            fy = cy;
-            if (o.side == Side::left) {
-                fx = cx;
-                cx += fw;
-            } else {
-                fx = cx + cw;
-            }
+            const int wanted = parcels[i].width() + (o.expand ? expansion(i, cw, false) : 0);
+            std::tie(fx, fw) = carve(cx, cw, wanted, o.side == Side::left);
         }
         const QRect parcel(fx + o.padx.before, fy + o.pady.before, fw - total(o.padx),
                            fh - total(o.pady));

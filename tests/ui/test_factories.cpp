@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <memory>
 
 #include "kit_test_support.hpp"
 #include "tarnkit/subnet.hpp"
@@ -44,6 +45,8 @@ TEST(Factories, LabelsTakeTheParentsBackground) {
     EXPECT_EQ(on_ground->font().pointSize(), theme::FONT_SUB.size);
     EXPECT_EQ(on_card->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
     EXPECT_EQ(ui::label(card, "<b>not bold</b>")->textFormat(), Qt::PlainText);
+    const std::unique_ptr<QLabel> alone(ui::label(nullptr, "a window of its own"));
+    EXPECT_EQ(alone->palette().color(QPalette::Window), theme::GROUND);
 
     QLabel* title = ui::heading(card, "Split it up");
     EXPECT_EQ(text_colour(title), theme::INK);
