@@ -97,8 +97,7 @@ QLineEdit* field(QWidget* parent, const QString& caption, const QString& value, 
 
 QPushButton* button(QWidget* parent, const QString& text, std::function<void()> command,
                     bool primary, bool danger) {
-    static const QColor danger_red{0x7A, 0x20, 0x20};
-    const QColor background = danger ? danger_red : primary ? theme::BLUE : theme::CARD;
+    const QColor background = danger ? theme::DANGER : primary ? theme::BLUE : theme::CARD;
     const QColor ink = primary || danger ? theme::WHITE : theme::INK;
     const QColor active = primary ? theme::CYAN : theme::LINE;
     auto* result = new QPushButton(text, parent);
@@ -111,6 +110,8 @@ QPushButton* button(QWidget* parent, const QString& text, std::function<void()> 
             .arg(css(background), css(ink), css(active), css(theme::WHITE), css(theme::INK_3)));
     result->setFont(theme::qfont(theme::FONT_B));
     result->setCursor(Qt::PointingHandCursor);
+    // Reached by Tab, but a click leaves the keyboard focus where the user is typing.
+    result->setFocusPolicy(Qt::TabFocus);
     result->setAutoDefault(false);
     result->setDefault(false);
     if (command) QObject::connect(result, &QPushButton::clicked, result, std::move(command));

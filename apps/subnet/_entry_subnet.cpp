@@ -70,15 +70,6 @@ void empty(QWidget* area) {
         delete child;
 }
 
-// A button of the kit that Tab reaches but a click does not take the
-// keyboard focus from the entry being typed in.
-QPushButton* tool_button(QWidget* parent, const QString& text, std::function<void()> command,
-                         bool primary = false) {
-    QPushButton* button = ui::button(parent, text, std::move(command), primary);
-    button->setFocusPolicy(Qt::TabFocus);
-    return button;
-}
-
 // A tool card: a CARD frame with a LINE border, and inside it the content
 // frame with the card's heading and its one-line description.
 QFrame* tool_card(QWidget* row, const QString& title, const QString& description,
@@ -153,7 +144,7 @@ Calculator::Calculator()
     entry->setText(QStringLiteral("192.168.1.0/24"));
     ui::pack(entry, {.side = Side::left, .ipady = 5});
     new KeyReleaseWatcher(entry, [this] { calculate(); });
-    ui::pack(tool_button(
+    ui::pack(ui::button(
                  bar, QStringLiteral("Calculate"), [this] { calculate(); }, true),
              {.side = Side::left, .padx = 8});
     ui::pack(
@@ -177,7 +168,7 @@ Calculator::Calculator()
     new_prefix->setObjectName(QStringLiteral("new_prefix"));
     new_prefix->setText(QStringLiteral("26"));
     ui::pack(new_prefix, {.side = Side::left, .padx = 6, .ipady = 3});
-    ui::pack(tool_button(split_row, QStringLiteral("Split"), [this] { split(); }),
+    ui::pack(ui::button(split_row, QStringLiteral("Split"), [this] { split(); }),
              {.side = Side::left});
 
     QFrame* fit_card =
@@ -191,7 +182,7 @@ Calculator::Calculator()
     ui::pack(hosts, {.side = Side::left, .ipady = 3});
     ui::pack(ui::label(fit_row, QStringLiteral(" hosts"), theme::INK_2, theme::FONT),
              {.side = Side::left, .padx = Pad{4, 8}});
-    ui::pack(tool_button(fit_row, QStringLiteral("Work it out"), [this] { fit(); }),
+    ui::pack(ui::button(fit_row, QStringLiteral("Work it out"), [this] { fit(); }),
              {.side = Side::left});
 
     extra.pack({.fill = Fill::both, .expand = true, .pady = Pad{14, 0}});
