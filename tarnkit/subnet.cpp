@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <limits>
+#include <thread>
 
 #include "tarnkit/ip.hpp"
 
@@ -198,6 +200,41 @@ NetworkDescription describe_network(const ip::Network& net) {
     return d;
 }
 
+// Describes every subnet into `out`, which holds one record for each. A large
+// split is shared among the machine's cores, each filling its own range.
+void describe_all(const ip::Subnets& subnets, const PrefixPart& part,
+                  std::vector<NetworkDescription>& out) {
+    constexpr std::size_t least_per_worker = 4096;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers =
+        std::min({cores, std::size_t{8}, 1 + out.size() / least_per_worker});
+    const auto fill = [&](std::size_t worker) {
+        const std::size_t from = out.size() * worker / workers;
+        const std::size_t to = out.size() * (worker + 1) / workers;
+        for (std::size_t i = from; i < to; ++i)
+            describe_network(subnets[i], part, out[i]);
+    };
+    std::vector<std::exception_ptr> errors(workers);
+    std::vector<std::thread> threads;
+    for (std::size_t worker = 1; worker < workers; ++worker)
+        threads.emplace_back([&, worker] {
+            try {
+                fill(worker);
+            } catch (...) {
+                errors[worker] = std::current_exception();
+            }
+        });
+    try {
+        fill(0);
+    } catch (...) {
+        errors[0] = std::current_exception();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::exception_ptr& error : errors)
+        if (error) std::rethrow_exception(error);
+}
+
 std::string too_many(const Count& difference) {
     if (difference > most_count_bits)
         return "That would produce more than 2 to the power " + std::to_string(most_count_bits) +
@@ -236,10 +273,8 @@ std::vector<NetworkDescription> split(std::string_view text, std::string_view ne
     if (difference > ip::max_split_bits) refuse(too_many(difference));
     const ip::Subnets subnets = ip::subnets(net, static_cast<int>(wanted.value));
     const PrefixPart part = prefix_part(net.version, subnets.first.prefix);
-    std::vector<NetworkDescription> out;
-    out.reserve(subnets.count);
-    for (std::size_t i = 0; i < subnets.count; ++i)
-        describe_network(subnets[i], part, out.emplace_back());
+    std::vector<NetworkDescription> out(subnets.count);
+    describe_all(subnets, part, out);
     return out;
 }
 
