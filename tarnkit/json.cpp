@@ -77,57 +77,58 @@ void append_unicode_escape(char32_t unit, std::string& out) {
         out += hex[(unit >> shift) & 0xF];
 }
 
+// Characters that stand for themselves inside a string, when written and when read.
+bool is_plain(char c) {
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+}
+
+// The two-character escape of `c`, if it has one.
+const char* short_escape(char c) {
+    switch (c) {
+        case '"':
+            return "\\\"";
+        case '\\':
+            return "\\\\";
+        case '\b':
+            return "\\b";
+        case '\f':
+            return "\\f";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '\t':
+            return "\\t";
+        default:
+            return nullptr;
+    }
+}
+
 void write_string(std::string_view text, std::string& out) {
     out += '"';
-    for (std::size_t at = 0; at < text.size();) {
-        const auto c = static_cast<unsigned char>(text[at]);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c >= 0x20 && c < 0x7F) {
-                    out += static_cast<char>(c);
-                } else if (c < 0x80) {
-                    append_unicode_escape(c, out);
-                } else {
-                    const Decoded d = decode_utf8(text, at);
-                    if (d.length == 0) {
-                        throw InputError("A text holds bytes that are not UTF-8 (at byte " +
-                                         std::to_string(at + 1) + " of " +
-                                         std::to_string(text.size()) +
-                                         "), so it cannot be saved as JSON.");
-                    }
-                    if (d.code_point < 0x10000) {
-                        append_unicode_escape(d.code_point, out);
-                    } else {
-                        const char32_t rest = d.code_point - 0x10000;
-                        append_unicode_escape(0xD800 + (rest >> 10), out);
-                        append_unicode_escape(0xDC00 + (rest & 0x3FF), out);
-                    }
-                    at += d.length;
-                    continue;
-                }
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t run = at;
+        while (at < text.size() && is_plain(text[at]))
+            ++at;
+        out.append(text.substr(run, at - run));
+        if (at == text.size()) break;
+        const Decoded d = decode_utf8(text, at);
+        if (d.length == 0) {
+            throw InputError("A text holds bytes that are not UTF-8 (at byte " +
+                             std::to_string(at + 1) + " of " + std::to_string(text.size()) +
+                             "), so it cannot be saved as JSON.");
         }
-        ++at;
+        if (const char* escape = short_escape(text[at])) {
+            out += escape;
+        } else if (d.code_point < 0x10000) {
+            append_unicode_escape(d.code_point, out);
+        } else {
+            const char32_t rest = d.code_point - 0x10000;
+            append_unicode_escape(0xD800 + (rest >> 10), out);
+            append_unicode_escape(0xDC00 + (rest & 0x3FF), out);
+        }
+        at += d.length;
     }
     out += '"';
 }
@@ -454,7 +455,7 @@ class Reader {
         std::string out;
         for (;;) {
             const std::size_t run = at_;
-            while (!at_end() && plain(text_[at_]))
+            while (!at_end() && is_plain(text_[at_]))
                 ++at_;
             out.append(text_.substr(run, at_ - run));
             if (at_end()) fail("a text is not closed with '\"'");
@@ -474,11 +475,6 @@ class Reader {
                 at_ += d.length;
             }
         }
-    }
-
-    static bool plain(char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u >= 0x20 && u < 0x80 && c != '"' && c != '\\';
     }
 
     // Four hexadecimal digits after "\u".

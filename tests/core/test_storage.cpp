@@ -358,10 +358,11 @@ TEST_F(Storage, FullDiskFailsAndLeavesTheTargetAsItWas) {
     save_json(file, Json{"old"});
     const std::string before = read_bytes(file);
     {
-        const FileSizeLimit limit(4096);
-        // Larger than the stream's buffer, and small enough to be held back by it.
+        const FileSizeLimit limit(64);
+        // Larger than the stream's buffer, so the write fails; and small enough
+        // to be held back by it, so that only the close can fail.
         EXPECT_THROW(save_json(file, Json{std::string(1'000'000, 'n')}), fs::filesystem_error);
-        EXPECT_THROW(save_json(file, Json{std::string(5'000, 'n')}), fs::filesystem_error);
+        EXPECT_THROW(save_json(file, Json{std::string(300, 'n')}), fs::filesystem_error);
     }
     EXPECT_EQ(read_bytes(file), before);
 }
@@ -397,12 +398,16 @@ pid_t start_saving(const fs::path& target, const fs::path& first, const fs::path
 TEST_F(Storage, KillingASaveLeavesTheOldOrTheNewContentWhole) {
     // Two values of some megabytes, of different sizes, so that a part of one
     // is never the whole of the other.
-    Json first = Json::array();
-    Json second = Json::array();
-    for (int i = 0; i < 20'000; ++i) {
-        first.push_back(std::string(100, 'a') + std::to_string(i));
-        second.push_back({{"b", i}, {"text", std::string(80, 'b')}});
-    }
+    const auto value = [](const char* name, int blobs, std::size_t blob_size) {
+        Json v = {{"name", name}, {"items", Json::array()}, {"blobs", Json::array()}};
+        for (int i = 0; i < 1000; ++i)
+            v["items"].push_back({{"n", i}, {"x", i * 0.5}});
+        for (int i = 0; i < blobs; ++i)
+            v["blobs"].push_back(std::string(blob_size, name[0]));
+        return v;
+    };
+    const Json first = value("first", 16, 150'000);
+    const Json second = value("second", 20, 130'000);
     const fs::path target = dir / "target.json";
     const fs::path temporary = dir / "target.json.tmp";
     save_json(dir / "first.json", first);
@@ -412,17 +417,34 @@ TEST_F(Storage, KillingASaveLeavesTheOldOrTheNewContentWhole) {
     ASSERT_GT(first_text.size(), 2'000'000u);
     ASSERT_GT(second_text.size(), 2'000'000u);
     save_json(target, first);
+    const auto started = std::chrono::steady_clock::now();
+    save_json(dir / "timed.json", second);
+    const auto save_us = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::steady_clock::now() - started)
+                             .count();
 
     std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> delay_us(0, 40'000);
+    // Half of the kills fall anywhere in the child's first few saves; the
+    // other half just after the temporary file appears, inside a write.
+    std::uniform_int_distribution<long long> anywhere_us(0, 3 * save_us + 1000);
+    std::uniform_int_distribution<long long> in_a_write_us(0, 1000);
     int kills = 0;
     int during_a_write = 0;
     int second_seen = 0;
-    // At least 50 kills, and on until one has landed while the temporary file was open.
-    for (; kills < 50 || (during_a_write == 0 && kills < 400); ++kills) {
-        const pid_t child = start_saving(target, dir / "first.json", dir / "second.json");
+    for (; kills < 50; ++kills) {
+        // A temporary file after the kill then means a write under way.
+        fs::remove(temporary);
+        // The child saves the second value first, so any finished save shows.
+        const pid_t child = start_saving(target, dir / "second.json", dir / "first.json");
         ASSERT_GT(child, 0) << "cannot start " << TARNKIT_SAVE_JSON_CHILD;
-        std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+        if (kills % 2 == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(anywhere_us(random)));
+        } else {
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!fs::exists(temporary) && std::chrono::steady_clock::now() < give_up) {
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(in_a_write_us(random)));
+        }
         ASSERT_EQ(kill(child, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -435,6 +457,9 @@ TEST_F(Storage, KillingASaveLeavesTheOldOrTheNewContentWhole) {
             << "after kill " << kills + 1 << " the target holds " << content.size()
             << " bytes that are neither value";
     }
+    RecordProperty("kills", kills);
+    RecordProperty("kills_during_a_write", during_a_write);
+    RecordProperty("kills_after_a_second_save", second_seen);
     EXPECT_GT(during_a_write, 0) << "no kill landed during a write";
     EXPECT_GT(second_seen, 0) << "the child never finished a save";
 }
