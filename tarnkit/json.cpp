@@ -8,6 +8,8 @@
 #include <limits>
 #include <optional>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "tarnkit/subnet.hpp"
 
@@ -15,7 +17,6 @@ namespace tarnkit::json {
 namespace {
 
 using Json = nlohmann::ordered_json;
-using Members = Json::object_t;
 
 // One character decoded from UTF-8; length 0 where the bytes are not UTF-8.
 struct Decoded {
@@ -218,40 +219,25 @@ void write_value(const Json& value, std::size_t depth, std::string& out) {
         case Json::value_t::string:
             write_string(value.get_ref<const std::string&>(), out);
             break;
-        case Json::value_t::array: {
-            if (value.empty()) {
-                out += "[]";
-                break;
-            }
-            out += '[';
-            bool first = true;
-            for (const Json& element : value) {
-                if (!first) out += ',';
-                first = false;
-                new_line(depth + 1, out);
-                write_value(element, depth + 1, out);
-            }
-            new_line(depth, out);
-            out += ']';
-            break;
-        }
+        case Json::value_t::array:
         case Json::value_t::object: {
+            const bool object = value.is_object();
             if (value.empty()) {
-                out += "{}";
+                out += object ? "{}" : "[]";
                 break;
             }
-            out += '{';
-            bool first = true;
-            for (const auto& [key, member] : value.items()) {
-                if (!first) out += ',';
-                first = false;
+            out += object ? '{' : '[';
+            for (auto it = value.begin(); it != value.end(); ++it) {
+                if (it != value.begin()) out += ',';
                 new_line(depth + 1, out);
-                write_string(key, out);
-                out += ": ";
-                write_value(member, depth + 1, out);
+                if (object) {
+                    write_string(it.key(), out);
+                    out += ": ";
+                }
+                write_value(*it, depth + 1, out);
             }
             new_line(depth, out);
-            out += '}';
+            out += object ? '}' : ']';
             break;
         }
         case Json::value_t::binary:
@@ -262,11 +248,15 @@ void write_value(const Json& value, std::size_t depth, std::string& out) {
 
 // ---- Reading
 
+// The members of an object being read. Unlike the object's own store, whose
+// keys are const, these move when the list grows.
+using PendingMembers = std::vector<std::pair<std::string, Json>>;
+
 // Finds a member of the object being read by its key, so that an object of
 // many members is read in linear time. Holds indices into `members`.
 class MemberIndex {
   public:
-    explicit MemberIndex(const Members& members)
+    explicit MemberIndex(const PendingMembers& members)
         : indices_(8, ByKey{&members}, SameKey{&members}) {}
 
     // The index of an earlier member with the same key as the last one, if any.
@@ -278,18 +268,15 @@ class MemberIndex {
 
   private:
     struct ByKey {
-        const Members* members;
+        const PendingMembers* members;
         std::size_t operator()(std::size_t i) const {
-            return std::hash<std::string>{}(
-                (members->begin() + static_cast<std::ptrdiff_t>(i))->first);
+            return std::hash<std::string>{}((*members)[i].first);
         }
     };
     struct SameKey {
-        const Members* members;
+        const PendingMembers* members;
         bool operator()(std::size_t a, std::size_t b) const {
-            const auto begin = members->begin();
-            return (begin + static_cast<std::ptrdiff_t>(a))->first ==
-                   (begin + static_cast<std::ptrdiff_t>(b))->first;
+            return (*members)[a].first == (*members)[b].first;
         }
     };
     std::unordered_set<std::size_t, ByKey, SameKey> indices_;
@@ -423,8 +410,7 @@ class Reader {
 
     Json object() {
         enter();
-        Json result = Json::object();
-        auto& members = result.get_ref<Members&>();
+        PendingMembers members;
         MemberIndex index(members);
         skip_space();
         if (!take('}')) {
@@ -435,18 +421,24 @@ class Reader {
                 skip_space();
                 if (!take(':')) fail("expected ':' after a key");
                 skip_space();
-                members.Members::Container::emplace_back(std::move(key), value());
+                members.emplace_back(std::move(key), value());
                 if (const auto earlier = index.add_last()) {
                     // A repeated key keeps its first place and takes the last value.
-                    (members.begin() + static_cast<std::ptrdiff_t>(*earlier))->second =
-                        std::move(members.back().second);
-                    members.Members::Container::pop_back();
+                    members[*earlier].second = std::move(members.back().second);
+                    members.pop_back();
                 }
                 skip_space();
             } while (take(','));
             if (!take('}')) fail("expected ',' or '}' after a member of an object");
         }
         --depth_;
+        Json result = Json::object();
+        auto& store = result.get_ref<Json::object_t&>();
+        store.reserve(members.size());
+        // The keys are known to differ, so the store's own search is not needed.
+        for (auto& [key, member] : members) {
+            store.Json::object_t::Container::emplace_back(std::move(key), std::move(member));
+        }
         return result;
     }
 
@@ -581,8 +573,11 @@ class Reader {
         const char* const first = text.data();
         const char* const last = first + text.size();
         if (integral && negative) {
+            // -0 is the integer 0, which reads the same way whichever sign it has.
             std::int64_t n = 0;
-            if (std::from_chars(first, last, n).ec == std::errc{}) return n;
+            if (std::from_chars(first, last, n).ec == std::errc{}) {
+                return n == 0 ? Json(std::uint64_t{0}) : Json(n);
+            }
         } else if (integral) {
             std::uint64_t n = 0;
             if (std::from_chars(first, last, n).ec == std::errc{}) return n;

@@ -193,7 +193,7 @@ TEST(JsonRead, ReadsValues) {
         {R"("\uDBFF\uDFFF")", "\xf4\x8f\xbf\xbf"},
         {"\"\xc3\xa9\xf0\x9f\x98\x80\x7f\"", "\xc3\xa9\xf0\x9f\x98\x80\x7f"},
         {"0", 0u},
-        {"-0", 0},
+        {"-0", 0u},
         {"-12", -12},
         {"1.5e3", 1500.0},
         {"1E-2", 0.01},
