@@ -89,16 +89,23 @@ int main(int argc, char** argv) {
 
     PaintWatch watch;
     qapp.installEventFilter(&watch);
-    std::vector<double> clicks;
-    for (int round = 0; round < rounds; ++round) {
-        calc.extra.clear();
-        QApplication::processEvents();
-        watch.painted = false;
-        QElapsedTimer clock;
-        clock.start();
-        QTest::mouseClick(split_button, Qt::LeftButton);
-        clicks.push_back(until_painted(watch, clock));
-    }
+    // Clicks on "Split", into an empty results area or over the rows of the
+    // last split, which the click destroys first.
+    const auto time_clicks = [&](bool empty_first) {
+        std::vector<double> times;
+        for (int round = 0; round < rounds; ++round) {
+            if (empty_first) calc.extra.clear();
+            QApplication::processEvents();
+            watch.painted = false;
+            QElapsedTimer clock;
+            clock.start();
+            QTest::mouseClick(split_button, Qt::LeftButton);
+            times.push_back(until_painted(watch, clock));
+        }
+        return times;
+    };
+    const std::vector<double> clicks = time_clicks(true);
+    const std::vector<double> again = time_clicks(false);
     auto* list = calc.extra.inner->findChild<SubnetList*>();
     if (list == nullptr || list->records().size() != 65536) {
         std::fprintf(stderr, "the split did not show 65,536 rows\n");
@@ -137,6 +144,11 @@ int main(int argc, char** argv) {
         "split 10.0.0.0/8 into /24: click to first painted rows, %d rounds: "
         "min %.1f ms, median %.1f ms, max %.1f ms (target <= 150 ms)\n",
         rounds, click.min, click.median, click.max);
+    const Figures redo = summary(again);
+    std::printf(
+        "the same click over the 65,536 rows of the last split: "
+        "min %.1f ms, median %.1f ms, max %.1f ms (target <= 150 ms)\n",
+        redo.min, redo.median, redo.max);
     std::printf(
         "peak memory (ru_maxrss): %.1f MB with 65,536 rows shown, %.1f MB before the "
         "split (target <= 150 MB)\n",
@@ -150,7 +162,7 @@ int main(int argc, char** argv) {
         "one wheel step repainted, %zu steps: min %.2f ms, median %.2f ms, max %.2f ms "
         "(target <= 16 ms)\n",
         wheels.size(), wheel.min, wheel.median, wheel.max);
-    const bool met = click.max <= 150 && peak_mb <= 150 && wheel.max <= 16;
+    const bool met = click.max <= 150 && redo.max <= 150 && peak_mb <= 150 && wheel.max <= 16;
     std::printf("%s\n", met ? "all targets met" : "TARGET MISSED");
     return met ? 0 : 1;
 }
