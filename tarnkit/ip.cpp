@@ -196,14 +196,13 @@ int parse_prefix(std::string_view text, int version, std::string_view whole) {
     if (!std::all_of(text.begin(), text.end(), is_digit))
         refuse("The prefix length must be a whole number from 0 to " +
                std::to_string(width(version)) + ", not " + excerpt(text) + in(whole));
-    if (text.size() > 1 && text[0] == '0')
-        refuse("The prefix length " + excerpt(text) + " has a leading zero; leave it out" +
-               in(whole));
+    // Leading zeros change nothing in a prefix length: /024 is /24.
+    std::string_view digits = text.substr(std::min(text.find_first_not_of('0'), text.size() - 1));
     int prefix = 0;
-    if (text.size() <= 3)
-        for (char c : text)
+    if (digits.size() <= 3)
+        for (char c : digits)
             prefix = prefix * 10 + (c - '0');
-    if (text.size() > 3 || prefix > width(version))
+    if (digits.size() > 3 || prefix > width(version))
         refuse("An " + family + " prefix length is 0 to " + std::to_string(width(version)) +
                ", not " + excerpt(text));
     return prefix;

@@ -25,11 +25,27 @@ std::string in(std::string_view text) {
     return " (in " + ip::excerpt(text) + ")";
 }
 
+// White space beyond ASCII's that pasted text brings along: the file and
+// record separators, next line, the no-break and the other Unicode spaces.
+constexpr std::string_view other_spaces[] = {
+    "\x1c",   "\x1d",   "\x1e",   "\x1f",   "\u0085", "\u00a0", "\u1680", "\u2000",
+    "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
+    "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f", "\u3000"};
+
+// The length of the white space character at the start (or the end) of text.
+std::size_t space_length(std::string_view text, bool at_end) {
+    if (text.empty()) return 0;
+    if (ip::is_space(at_end ? text.back() : text.front())) return 1;
+    for (std::string_view space : other_spaces)
+        if (at_end ? text.ends_with(space) : text.starts_with(space)) return space.size();
+    return 0;
+}
+
 std::string_view trim(std::string_view text) {
-    while (!text.empty() && ip::is_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && ip::is_space(text.back()))
-        text.remove_suffix(1);
+    while (const std::size_t n = space_length(text, false))
+        text.remove_prefix(n);
+    while (const std::size_t n = space_length(text, true))
+        text.remove_suffix(n);
     return text;
 }
 
@@ -53,9 +69,10 @@ Count from_digits(std::string_view digits) {
     return value;
 }
 
-// A number as read, with its text for messages: sign and digits without leading
-// zeros, cut short after 40 characters. (Writing a Count of thousands of digits
-// back out would cost far more than reading it.)
+// A number as read, with its text for messages: the sign and the digits
+// without leading zeros, in full (at most most_digits of them). The text is
+// kept from the input, since writing a Count of thousands of digits back out
+// would cost far more than reading it.
 struct Number {
     Count value;
     std::string text;
@@ -96,7 +113,7 @@ Number read_number(std::string_view text, std::string_view what, std::string_vie
     digits.remove_prefix(nonzero == std::string_view::npos ? digits.size() - 1 : nonzero);
     const Count value = from_digits(digits);
     const bool minus = negative && value != 0;
-    return {minus ? Count(-value) : value, ip::excerpt((minus ? "-" : "") + std::string(digits))};
+    return {minus ? Count(-value) : value, (minus ? "-" : "") + std::string(digits)};
 }
 
 // The network text of split, fit and contains: trimmed, nothing else changed.
@@ -216,16 +233,22 @@ void describe_all(const ip::Subnets& subnets, const PrefixPart& part,
     };
     std::vector<std::exception_ptr> errors(workers);
     std::vector<std::thread> threads;
-    for (std::size_t worker = 1; worker < workers; ++worker)
-        threads.emplace_back([&, worker] {
-            try {
-                fill(worker);
-            } catch (...) {
-                errors[worker] = std::current_exception();
-            }
-        });
+    try {
+        for (std::size_t worker = 1; worker < workers; ++worker)
+            threads.emplace_back([&, worker] {
+                try {
+                    fill(worker);
+                } catch (...) {
+                    errors[worker] = std::current_exception();
+                }
+            });
+    } catch (...) {
+        // No more threads to be had: this one fills the ranges left over.
+    }
     try {
         fill(0);
+        for (std::size_t worker = threads.size() + 1; worker < workers; ++worker)
+            fill(worker);
     } catch (...) {
         errors[0] = std::current_exception();
     }

@@ -10,6 +10,13 @@
 #include "tarnkit/json.hpp"
 #include "tarnkit/subnet.hpp"
 
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
+#endif
+
 namespace tarnkit {
 namespace {
 
@@ -35,6 +42,23 @@ std::optional<fs::path> folder_from_environment(const char* name) {
 #endif
     if (value == nullptr || *value == 0) return std::nullopt;
     return fs::path(value);
+}
+
+// The user's home folder from the account database, for a process started
+// without HOME (by a service manager, say).
+std::optional<fs::path> home_from_account() {
+#ifdef _WIN32
+    return std::nullopt;
+#else
+    const long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(hint > 0 ? static_cast<std::size_t>(hint) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+        !found->pw_dir || *found->pw_dir == 0)
+        return std::nullopt;
+    return fs::path(found->pw_dir);
+#endif
 }
 
 fs::path path_from_utf8(std::string_view text) {
@@ -91,10 +115,12 @@ std::filesystem::path store(std::string_view product) {
     check_product(product);
     std::optional<fs::path> root = folder_from_environment("APPDATA");
     if (!root) root = folder_from_environment(HOME_VARIABLE);
+    if (!root) root = home_from_account();
     if (!root) {
-        throw fs::filesystem_error(
-            std::string("no per-user folder: neither APPDATA nor ") + HOME_VARIABLE + " is set",
-            std::make_error_code(std::errc::no_such_file_or_directory));
+        throw fs::filesystem_error(std::string("no per-user folder: neither APPDATA nor ") +
+                                       HOME_VARIABLE +
+                                       " is set, and the account has no home folder",
+                                   std::make_error_code(std::errc::no_such_file_or_directory));
     }
     const fs::path folder = *root / "Tarnwick" / path_from_utf8(product);
     fs::create_directories(folder);

@@ -17,6 +17,7 @@
 #include "tarnkit/tarnkit.hpp"
 
 #ifndef _WIN32
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -138,11 +139,21 @@ TEST_F(Storage, StoreChoosesAppDataThenHome) {
     }
 }
 
-TEST_F(Storage, StoreWithoutAnyRootFails) {
+#ifndef _WIN32
+TEST_F(Storage, StoreWithoutHomeVariableUsesTheAccountsHomeFolder) {
+    const passwd* account = getpwuid(getuid());
+    if (account == nullptr || account->pw_dir == nullptr || *account->pw_dir == 0)
+        GTEST_SKIP() << "this account has no home folder";
+    const fs::path tarnwick = fs::path(account->pw_dir) / "Tarnwick";
+    const bool had_tarnwick = fs::exists(tarnwick);
+    const std::string product = "store-test-" + std::to_string(getpid());
     const ScopedEnvironment no_appdata("APPDATA", std::nullopt);
     const ScopedEnvironment no_home(HOME, "");
-    EXPECT_THROW(tarnkit::store("subnet"), fs::filesystem_error);
+    EXPECT_EQ(tarnkit::store(product), tarnwick / product);
+    fs::remove(tarnwick / product);
+    if (!had_tarnwick) fs::remove(tarnwick);
 }
+#endif
 
 TEST_F(Storage, StorePassesOnAFolderThatCannotBeMade) {
     write_bytes(dir / "file", "x");

@@ -88,6 +88,9 @@ TEST(Describe, WrittenFormsOfOneNetwork) {
         {"  10.0.0.5\\24 \t", "10.0.0.5/24"},
         {"10.0.0.5 \t  255.255.255.0", "10.0.0.5/255.255.255.0"},
         {"10.0.0.5 24", "10.0.0.5/24"},
+        // Pasted text: no-break, ideographic and other Unicode spaces at the ends.
+        {"\u00a010.0.0.5/24\u00a0", "10.0.0.5/24"},
+        {"\u300010.0.0.5/24\u2009\u0085\x1f", "10.0.0.5/24"},
     };
     const auto reference = sn::describe("10.0.0.5/24");
     EXPECT_EQ(reference.cidr, "10.0.0.0/24");
@@ -299,7 +302,7 @@ TEST(Split, Refusals) {
          "The new prefix must be longer than /24 — a /24 does not divide into /0."},
         {"10.0.0.0/24", "-" + four_thousand_zeros,
          "The new prefix must be longer than /24 — a /24 does not divide into /-" +
-             four_thousand_zeros.substr(0, 39) + "…."},
+             four_thousand_zeros + "."},
         {"10.0.0.0/24", "41", "That would produce 131072 subnets. Pick a shorter prefix."},
         {"::/0", "17", "That would produce 131072 subnets. Pick a shorter prefix."},
         {"::/0", "128",
@@ -350,6 +353,7 @@ TEST(Fit, SizesABlockAtTheStart) {
         {"2001:db8::/64", "1099511627776", "2001:db8::/87", Count(1) << 41},
         {"::/0", "340282366920938463463374607431768211454", "::/0", two_128},
         {"::ffff:10.0.0.0/104", "1000", "::ffff:10.0.0.0/118", 1024},
+        {"\u00a010.0.0.0/16\u00a0", "\u2002500\u00a0", "10.0.0.0/23", 510},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text + (" for " + c.hosts));
@@ -383,8 +387,7 @@ TEST(Fit, Refusals) {
         {"::/0", "340282366920938463463374607431768211455",
          "::/0 is not large enough for 340282366920938463463374607431768211455 hosts."},
         {"::ffff:1.2.3.4/120", "300", "::ffff:1.2.3.0/120 is not large enough for 300 hosts."},
-        {"::/0", long_count,
-         "::/0 is not large enough for " + long_count.substr(0, 40) + "… hosts."},
+        {"::/0", long_count, "::/0 is not large enough for " + long_count + " hosts."},
         {"", "5", "The network is empty: type one such as 10.0.0.0/24 or 2001:db8::/48"},
         {"10.0.0.0/8 x", "",
          "A network cannot contain white space; write it as 10.0.0.0/24 or "
@@ -504,7 +507,7 @@ TEST(Robustness, LongAndStrangeInput) {
         repeated_groups,
         "::" + repeated_groups,
         "10.0.0.0/" + std::string(10000, '9'),
-        "::/" + std::string(9997, '0'),
+        "::/1" + std::string(9996, '0'),
         "10.0.0.0/" + repeated_dots,
         "fe80::1%" + std::string(10000, 'x'),
         "1.2.3.4" + std::string(10000, ' ') + "/8",
