@@ -40,11 +40,12 @@ QString css(const QColor& colour) {
 class MonoText : public QPlainTextEdit {
   public:
     MonoText(QWidget* parent, int lines) : QPlainTextEdit(parent), _lines(lines) {
+        // The room around the text is the viewport's margins alone.
+        document()->setDocumentMargin(0);
         setViewportMargins(10, 8, 10, 8);
     }
     QSize sizeHint() const override {
-        const int text = _lines * QFontMetrics(font()).lineSpacing() +
-                         2 * static_cast<int>(document()->documentMargin());
+        const int text = _lines * QFontMetrics(font()).lineSpacing();
         return {QPlainTextEdit::sizeHint().width(), text + 16 + 2 * frameWidth()};
     }
 
@@ -142,7 +143,9 @@ std::pair<QFrame*, QPlainTextEdit*> mono_box(QWidget* parent, int height, std::s
     text->setPalette(palette);
     text->setAutoFillBackground(true);
     text->setLineWrapMode(wrap == "none" ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
-    text->setWordWrapMode(wrap == "char" ? QTextOption::WrapAnywhere : QTextOption::WordWrap);
+    // Wrapping at words still breaks a word longer than a line, so no text is hidden.
+    text->setWordWrapMode(wrap == "char" ? QTextOption::WrapAnywhere
+                                         : QTextOption::WrapAtWordBoundaryOrAnywhere);
     // The text box keeps the scrollbar at its right edge, the full height.
     text->setVerticalScrollBar(bar);
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -35,12 +35,24 @@ bool is_list(int type) {
     return type == QMetaType::QVariantList || type == QMetaType::QStringList;
 }
 
-// The text form of a value; a list's items joined by ", ".
+bool is_map(int type) {
+    return type == QMetaType::QVariantMap || type == QMetaType::QVariantHash;
+}
+
+// The text form of a value; a list's items joined by ", ", a map's as
+// "key: value" joined the same way.
 QString text_form(const QVariant& value) {
-    if (!is_list(value.typeId())) return value.toString();
     QStringList items;
-    for (const QVariant& item : value.toList())
-        items << text_form(item);
+    if (is_list(value.typeId())) {
+        for (const QVariant& item : value.toList())
+            items << text_form(item);
+    } else if (is_map(value.typeId())) {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            items << it.key() + QStringLiteral(": ") + text_form(it.value());
+    } else {
+        return value.toString();
+    }
     return items.join(QStringLiteral(", "));
 }
 
@@ -50,7 +62,8 @@ bool shows_nothing(const QVariant& value) {
     if (type == QMetaType::Bool) return !value.toBool();
     if (is_number(type)) return value.toDouble() == 0.0;
     if (is_list(type)) return value.toList().isEmpty();
-    return value.toString().isEmpty();
+    if (is_map(type)) return value.toMap().isEmpty();
+    return text_form(value).isEmpty();
 }
 
 }  // namespace

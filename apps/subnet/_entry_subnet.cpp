@@ -31,23 +31,24 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// Calls a function after every key release in the watched widget and lets the
-// event go on to it.
-class KeyReleaseWatcher : public QObject {
+// Calls a function after every event of one type in the watched object and
+// lets the event go on to it.
+class EventWatcher : public QObject {
   public:
-    KeyReleaseWatcher(QObject* watched, std::function<void()> on_release)
-        : QObject(watched), on_release_(std::move(on_release)) {
+    EventWatcher(QObject* watched, QEvent::Type type, std::function<void()> on_event)
+        : QObject(watched), type_(type), on_event_(std::move(on_event)) {
         watched->installEventFilter(this);
     }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyRelease) on_release_();
+        if (event->type() == type_) on_event_();
         return QObject::eventFilter(watched, event);
     }
 
   private:
-    std::function<void()> on_release_;
+    QEvent::Type type_;
+    std::function<void()> on_event_;
 };
 
 // Runs one call into the arithmetic. A refusal goes to the status line in BAD
@@ -116,6 +117,26 @@ int grid_columns(const std::vector<QWidget*>& cells, int room) {
     return 1;
 }
 
+// Places the cells of the description grid in as many columns as the window's
+// width has room for; again whenever that changes.
+void place_cells(QWidget* grid, const QWidget* window) {
+    // The room inside the box: the window less the body's padding (22 each
+    // side), the box's border and its padding (20 each side).
+    const int room = window->width() - 2 * 22 - 2 * (1 + 20);
+    const auto found = grid->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const std::vector<QWidget*> cells(found.begin(), found.end());
+    const int columns = grid_columns(cells, room);
+    if (grid->property("columns").toInt() == columns) return;
+    grid->setProperty("columns", columns);
+    for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
+        ui::grid(cells[static_cast<std::size_t>(i)], {.row = i / columns,
+                                                      .column = i % columns,
+                                                      .sticky = Anchor::w,
+                                                      .padx = Pad{0, CELL_GAP},
+                                                      .pady = Pad{0, 10}});
+    }
+}
+
 // The host count as the arithmetic reads it: white space at both ends, one
 // leading sign, decimal digits. Only called on text that fit() has accepted.
 subnet::Count read_count(const QString& text) {
@@ -143,7 +164,7 @@ Calculator::Calculator()
     entry->setObjectName(QStringLiteral("network"));
     entry->setText(QStringLiteral("192.168.1.0/24"));
     ui::pack(entry, {.side = Side::left, .ipady = 5});
-    new KeyReleaseWatcher(entry, [this] { calculate(); });
+    new EventWatcher(entry, QEvent::KeyRelease, [this] { calculate(); });
     ui::pack(ui::button(
                  bar, QStringLiteral("Calculate"), [this] { calculate(); }, true),
              {.side = Side::left, .padx = 8});
@@ -154,6 +175,10 @@ Calculator::Calculator()
 
     main = ui::pack(ui::frame(app.body, theme::GROUND), {.fill = Fill::x});
     main->setObjectName(QStringLiteral("description"));
+    new EventWatcher(app.root, QEvent::Resize, [this] {
+        if (auto* grid = main->findChild<QWidget*>(QStringLiteral("grid")))
+            place_cells(grid, app.root);
+    });
 
     QFrame* tools =
         ui::pack(ui::frame(app.body, theme::GROUND), {.fill = Fill::x, .pady = Pad{14, 0}});
@@ -214,26 +239,15 @@ void Calculator::calculate() {
     QFrame* grid = ui::pack(ui::frame(content, theme::CARD), {.fill = Fill::x, .pady = Pad{14, 0}});
     const std::string usable = subnet::grouped(d.usable);
     const std::string total = subnet::grouped(d.total);
-    std::vector<QWidget*> cell_frames;
+    grid->setObjectName(QStringLiteral("grid"));
     for (const auto& [caption, value] : cells(d, usable, total)) {
         QFrame* cell = ui::frame(grid, theme::CARD);
         ui::pack(ui::label(cell, QString::fromUtf8(caption).toUpper(), theme::INK_3, theme::MONO_S),
                  {.fill = Fill::x, .anchor = Anchor::w});
         ui::pack(ui::label(cell, qs(*value), theme::INK, theme::Font{"Consolas", 11}),
                  {.fill = Fill::x, .anchor = Anchor::w});
-        cell_frames.push_back(cell);
     }
-    // The room inside the box: the window less the body's padding (22 each
-    // side), the box's border and its padding (20 each side).
-    const int room = app.root->width() - 2 * 22 - 2 * (1 + 20);
-    const int columns = grid_columns(cell_frames, room);
-    for (int i = 0; i < static_cast<int>(cell_frames.size()); ++i) {
-        ui::grid(cell_frames[static_cast<std::size_t>(i)], {.row = i / columns,
-                                                            .column = i % columns,
-                                                            .sticky = Anchor::w,
-                                                            .padx = Pad{0, CELL_GAP},
-                                                            .pady = Pad{0, 10}});
-    }
+    place_cells(grid, app.root);
 
     if (d.binary_mask && !d.binary_mask->empty()) {
         ui::pack(ui::label(content, QStringLiteral("mask in binary   ") + qs(*d.binary_mask),

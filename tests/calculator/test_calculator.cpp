@@ -134,12 +134,8 @@ TEST_F(CalculatorTest, GridShowsEveryFieldUnderItsCaption) {
 // Four cells to a row where they fit, as for every IPv4 network; the long
 // values of IPv6 networks take fewer columns and are never cut short.
 TEST_F(CalculatorTest, GridValuesAreNeverCut) {
-    const std::vector<std::pair<const char*, int>> cases = {
-        {"255.255.255.255/1", 4}, {"2001:db8:abcd::/48", 2}, {"::/0", 1}};
-    for (const auto& [typed, columns] : cases) {
-        SCOPED_TRACE(typed);
-        type(calc.entry, u(typed));
-        QApplication::processEvents();
+    // The grid in `columns` columns, every value whole inside the box.
+    const auto expect_grid = [&](int columns) {
         const QLabel* netmask = find_label(calc.main, u("NETMASK"));
         const QLabel* second = find_label(calc.main, u("WILDCARD"));
         ASSERT_NE(netmask, nullptr);
@@ -157,6 +153,24 @@ TEST_F(CalculatorTest, GridValuesAreNeverCut) {
             const QPoint right = label->mapTo(box, QPoint(label->width(), 0));
             EXPECT_LE(right.x(), box->width());
         }
+    };
+    const std::vector<std::pair<const char*, int>> cases = {
+        {"255.255.255.255/1", 4}, {"2001:db8:abcd::/48", 2}, {"::/0", 1}};
+    for (const auto& [typed, columns] : cases) {
+        SCOPED_TRACE(typed);
+        type(calc.entry, u(typed));
+        QApplication::processEvents();
+        expect_grid(columns);
+    }
+    // The columns follow the window's width, both ways.
+    type(calc.entry, u("2001:db8:1::/92"));
+    QApplication::processEvents();
+    const int wide = calc.app.root->width();
+    for (const auto& [width, columns] : {std::pair{wide, 4}, {880, 2}, {wide, 4}}) {
+        SCOPED_TRACE(width);
+        calc.app.root->resize(width, calc.app.root->height());
+        QApplication::processEvents();
+        expect_grid(columns);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <memory>
 
 #include "kit_test_support.hpp"
@@ -180,8 +181,10 @@ TEST(Factories, MonoBoxHoldsAScrolledTextBoxInCard2) {
     EXPECT_FALSE(text->isReadOnly());
     EXPECT_EQ(text->lineWrapMode(), QPlainTextEdit::NoWrap);
     const int line = QFontMetrics(text->font()).lineSpacing();
-    EXPECT_GE(text->height(), 6 * line + 16);
-    EXPECT_LT(text->height(), 7 * line + 16);
+    // Six lines, with 10 pixels left and right of the text and 8 above and below.
+    EXPECT_EQ(text->height(), 6 * line + 16);
+    EXPECT_EQ(text->viewport()->geometry().topLeft(), QPoint(10, 8));
+    EXPECT_EQ(text->document()->documentMargin(), 0);
 
     // The scrollbar runs the full height at the right and follows the text.
     QScrollBar* bar = text->verticalScrollBar();
@@ -202,7 +205,7 @@ TEST(Factories, MonoBoxHoldsAScrolledTextBoxInCard2) {
               QTextOption::WrapAnywhere);
     auto words = ui::mono_box(window.root, 4, "word").second;
     EXPECT_EQ(words->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    EXPECT_EQ(words->wordWrapMode(), QTextOption::WordWrap);
+    EXPECT_EQ(words->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     const int children = window.root->findChildren<QWidget*>().size();
     EXPECT_THROW(ui::mono_box(window.root, 4, "lines"), tarnkit::InputError);
     EXPECT_EQ(window.root->findChildren<QWidget*>().size(), children);  // nothing half-made

@@ -122,6 +122,8 @@ TEST(FindingRow, EvidenceTextForms) {
         {QVariant(2.5), "2.5"},
         {QVariant(QStringList{"eth0", "eth1"}), "eth0, eth1"},
         {QVariant(QVariantList{1, "a"}), "1, a"},
+        {QVariant(QVariantMap()), ""},
+        {QVariant(QVariantMap{{"port", 23}, {"state", "open"}}), "port: 23, state: open"},
         {QVariant(QString(400, 'x')), QString(400, 'x')},
         {QVariant(QString(401, 'x')), QString(400, 'x')},
         {QVariant(astral.repeated(401)), astral.repeated(400)},  // 400 characters, 800 units
