@@ -137,16 +137,18 @@ void place_cells(QWidget* grid, const QWidget* window) {
     }
 }
 
-// The host count as the arithmetic reads it: white space at both ends, one
-// leading sign, decimal digits. Only called on text that fit() has accepted.
+// The host count that fit() accepted: an optional sign and ASCII digits with
+// white space around them. White space holds no digit and no sign, so the
+// number starts at the first of those, whatever counts as white space.
 subnet::Count read_count(const QString& text) {
-    const QString trimmed = text.trimmed();
     qsizetype at = 0;
-    const bool negative = trimmed.startsWith(QLatin1Char('-'));
-    if (negative || trimmed.startsWith(QLatin1Char('+'))) at = 1;
+    while (at < text.size() && !text[at].isDigit() && text[at] != u'+' && text[at] != u'-')
+        ++at;
+    const bool negative = at < text.size() && text[at] == u'-';
+    if (at < text.size() && !text[at].isDigit()) ++at;
     subnet::Count count = 0;
-    for (; at < trimmed.size() && trimmed[at].isDigit(); ++at)
-        count = count * 10 + trimmed[at].digitValue();
+    for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at)
+        count = count * 10 + (text[at].unicode() - u'0');
     return negative ? subnet::Count{-count} : count;
 }
 

@@ -386,6 +386,10 @@ TEST_F(CalculatorTest, FitShowsTheSmallestBlockWithItsSpareCount) {
         {"10.0.0.0/16", " 500 ", "10.0.0.0/23",
          "Holds 510 usable addresses — enough for  500 , with 10 spare.",
          "255.255.254.0  ·  10.0.0.1 – 10.0.1.254"},
+        // Pasted, with a no-break space and a unit separator around it.
+        {"10.0.0.0/16", "\u00a0500\x1f", "10.0.0.0/23",
+         "Holds 510 usable addresses — enough for \u00a0500\x1f, with 10 spare.",
+         "255.255.254.0  ·  10.0.0.1 – 10.0.1.254"},
         {"10.0.0.0/8", "+1", "10.0.0.0/30",
          "Holds 2 usable addresses — enough for +1, with 1 spare.",
          "255.255.255.252  ·  10.0.0.1 – 10.0.0.2"},
