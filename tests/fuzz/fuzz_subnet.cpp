@@ -30,7 +30,9 @@ void run(Call call) {
     try {
         call();
     } catch (const tarnkit::InputError& e) {
-        check(std::string_view(e.what()).size() < 1000);
+        // Quoted text is cut short; only the numbers of split's and fit's
+        // messages are written whole, and they have at most 4,300 digits.
+        check(std::string_view(e.what()).size() < 4500);
     } catch (...) {
         std::abort();
     }
