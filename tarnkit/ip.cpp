@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tarnkit/subnet.hpp"
+#include "tarnkit/utf8.hpp"
 
 namespace tarnkit::ip {
 
@@ -254,7 +255,7 @@ bool in_any(const std::vector<Block>& list, U128 value) {
     return std::any_of(list.begin(), list.end(), [&](const Block& b) { return inside(b, value); });
 }
 
-// One number from 0 to 255 in decimal.
+// One number from 0 to 255 (an octet or a prefix length) in decimal.
 char* write_octet(char* out, unsigned value) {
     if (value >= 100) *out++ = static_cast<char>('0' + value / 100);
     if (value >= 10) *out++ = static_cast<char>('0' + value / 10 % 10);
@@ -326,32 +327,6 @@ std::string text(U128 value, int version, bool mixed) {
     return std::string(buffer, write(buffer, value, version, mixed));
 }
 
-// The length of the UTF-8 sequence at the start of `s`, or 0 when it is not valid.
-std::size_t utf8_length(std::string_view s) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
-    std::size_t n = 0;
-    unsigned char low = 0x80, high = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        n = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        n = 3;
-        if (lead == 0xe0) low = 0xa0;
-        if (lead == 0xed) high = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        n = 4;
-        if (lead == 0xf0) low = 0x90;
-        if (lead == 0xf4) high = 0x8f;
-    } else {
-        return 0;
-    }
-    if (s.size() < n || byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t i = 2; i < n; ++i)
-        if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
-    return n;
-}
-
 }  // namespace
 
 std::string excerpt(std::string_view text) {
@@ -360,7 +335,7 @@ std::string excerpt(std::string_view text) {
     int count = 0;
     while (!text.empty()) {
         if (count == most) return out + "…";
-        const std::size_t n = utf8_length(text);
+        const std::size_t n = utf8::decode(text).length;
         const unsigned char c = static_cast<unsigned char>(text[0]);
         if (n == 0)
             out += "\uFFFD";
@@ -420,6 +395,14 @@ char* write_address(char* out, U128 value, int version) {
 
 std::string address_text(U128 value, int version) {
     return text(value, version, true);
+}
+
+std::string cidr_text(const Network& net) {
+    char buffer[max_text + 4];
+    char* out = write_address(buffer, network_address(net), net.version);
+    *out++ = '/';
+    out = write_octet(out, static_cast<unsigned>(net.prefix));
+    return std::string(buffer, out);
 }
 
 std::string mask_text(U128 value, int version) {

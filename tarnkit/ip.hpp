@@ -104,6 +104,8 @@ std::string address_text(U128 value, int version);
 // address_text into `out`, which has room for max_text characters; returns the end.
 inline constexpr int max_text = 46;
 char* write_address(char* out, U128 value, int version);
+// The network address, "/" and the prefix length: 192.168.1.0/24.
+std::string cidr_text(const Network& net);
 // Masks: like address_text, but IPv6 always in plain hex.
 std::string mask_text(U128 value, int version);
 // IPv4 only: the mask as four groups of eight binary digits joined by ".".

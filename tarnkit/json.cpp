@@ -12,62 +12,12 @@
 #include <vector>
 
 #include "tarnkit/subnet.hpp"
+#include "tarnkit/utf8.hpp"
 
 namespace tarnkit::json {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// One character decoded from UTF-8; length 0 where the bytes are not UTF-8.
-struct Decoded {
-    char32_t code_point;
-    std::size_t length;
-};
-
-// Strict UTF-8: no malformed or overlong sequence, no surrogate, nothing
-// beyond U+10FFFF.
-Decoded decode_utf8(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) return {lead, 1};
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t smallest = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, value = lead & 0x1F, smallest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, value = lead & 0x0F, smallest = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, value = lead & 0x07, smallest = 0x10000;
-    } else {
-        return {0, 0};
-    }
-    if (text.size() - at < length) return {0, 0};
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[at + k]);
-        if ((next & 0xC0) != 0x80) return {0, 0};
-        value = (value << 6) | (next & 0x3F);
-    }
-    if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {0, 0};
-    return {value, length};
-}
-
-void append_utf8(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // ---- Writing
 
@@ -114,7 +64,7 @@ void write_string(std::string_view text, std::string& out) {
             ++at;
         out.append(text.substr(run, at - run));
         if (at == text.size()) break;
-        const Decoded d = decode_utf8(text, at);
+        const utf8::Decoded d = utf8::decode(text, at);
         if (d.length == 0) {
             throw InputError("A text holds bytes that are not UTF-8 (at byte " +
                              std::to_string(at + 1) + " of " + std::to_string(text.size()) +
@@ -461,7 +411,7 @@ class Reader {
             } else if (c < 0x20) {
                 fail("a text holds a raw control character");
             } else {
-                const Decoded d = decode_utf8(text_, at_);
+                const utf8::Decoded d = utf8::decode(text_, at_);
                 if (d.length == 0) fail("the bytes here are not UTF-8");
                 out.append(text_.substr(at_, d.length));
                 at_ += d.length;
@@ -542,7 +492,7 @@ class Reader {
             at_ = start;
             fail("a \\u escape holds half of a surrogate pair without the other half");
         }
-        append_utf8(c32, out);
+        utf8::append(c32, out);
     }
 
     // JSON's grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tarnkit/ip.hpp"
+#include "tarnkit/utf8.hpp"
 
 namespace tarnkit::subnet {
 
@@ -100,11 +101,9 @@ Number read_number(std::string_view text, std::string_view what, std::string_vie
             refuse(the + " must be written without separators such as , or _" + in(number));
         if (ip::is_space(c)) refuse(the + " cannot contain white space" + in(number));
         // Quote the whole character, however many bytes it takes.
-        std::size_t end = i + 1;
-        while (end < digits.size() && end - i < 4 && (digits[end] & 0xc0) == 0x80)
-            ++end;
+        const std::size_t length = std::max<std::size_t>(utf8::decode(digits, i).length, 1);
         refuse(the + " must be written with the digits 0 to 9, not " +
-               ip::excerpt(digits.substr(i, end - i)) + in(number));
+               ip::excerpt(digits.substr(i, length)) + in(number));
     }
     if (digits.size() > most_digits)
         refuse(the + " is too long: it has " + grouped(digits.size()) + " digits, at most " +
@@ -119,22 +118,6 @@ Number read_number(std::string_view text, std::string_view what, std::string_vie
 // The network text of split, fit and contains: trimmed, nothing else changed.
 ip::Network read_network(std::string_view text) {
     return ip::parse_network(trim(text));
-}
-
-// Writes "/" and the prefix length (0 to 128).
-char* write_prefix(char* out, int prefix) {
-    *out++ = '/';
-    if (prefix >= 100) *out++ = static_cast<char>('0' + prefix / 100);
-    if (prefix >= 10) *out++ = static_cast<char>('0' + prefix / 10 % 10);
-    *out++ = static_cast<char>('0' + prefix % 10);
-    return out;
-}
-
-// The network in network/prefix form, host bits cleared.
-std::string cidr_text(const ip::Network& net) {
-    char buffer[ip::max_text + 4];
-    char* end = ip::write_address(buffer, ip::network_address(net), net.version);
-    return std::string(buffer, write_prefix(end, net.prefix));
 }
 
 std::string_view _kind(const ip::Network& net) {
@@ -180,7 +163,7 @@ void describe_network(const ip::Network& net, const PrefixPart& part, NetworkDes
     const auto text = [&](ip::U128 value) {
         return std::string_view(buffer, ip::write_address(buffer, value, v) - buffer);
     };
-    d.cidr = cidr_text(net);
+    d.cidr = ip::cidr_text(net);
     d.network.assign(d.cidr, 0, d.cidr.rfind('/'));
     d.input = d.cidr;
     d.version = v;
@@ -314,7 +297,7 @@ NetworkDescription fit(std::string_view text, std::string_view hosts_needed) {
     }
     const int prefix = w - host_bits;
     if (prefix < net.prefix || block - 2 < hosts.value)
-        refuse(cidr_text(net) + " is not large enough for " + hosts.text + " hosts.");
+        refuse(ip::cidr_text(net) + " is not large enough for " + hosts.text + " hosts.");
     return describe_network({ip::network_address(net), net.version, prefix});
 }
 

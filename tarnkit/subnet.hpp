@@ -13,7 +13,7 @@ namespace tarnkit {
 
 // Bad input. The message is finished, plain English, ready to show unchanged.
 class InputError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

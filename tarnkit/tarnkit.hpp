@@ -17,8 +17,9 @@ std::filesystem::path store(std::string_view product);
 
 // The JSON value stored in `path`; on any failure, default_value, or an empty
 // object when none is given. Never throws.
-nlohmann::ordered_json load_json(const std::filesystem::path& path,
-                                 std::optional<nlohmann::ordered_json> default_value = std::nullopt);
+nlohmann::ordered_json load_json(
+    const std::filesystem::path& path,
+    std::optional<nlohmann::ordered_json> default_value = std::nullopt);
 
 // Writes `data` to `path` through "<name>.tmp" and an atomic rename; returns
 // `path`. Every failure throws, and leaves `path` as it was.

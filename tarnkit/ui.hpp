@@ -85,6 +85,9 @@ W* grid(W* widget, const GridOptions& options) {
 // Switches sizing by packed children off (false) or on for `container`.
 void pack_propagate(QWidget* container, bool on);
 
+// Destroys every widget inside `container` at once; it takes new content as before.
+void clear(QWidget* container);
+
 // Sets the width of a label or an entry in characters: the width of the digit
 // 0 in its font times `chars`, plus its frame.
 void set_width_chars(QWidget* widget, int chars);
@@ -100,7 +103,7 @@ QFrame* frame(QWidget* parent, const QColor& background,
 // ---- Window shell ----------------------------------------------------------
 
 class App {
-public:
+  public:
     App(const QString& title, const QString& tagline, int width = 1040, int height = 740,
         const QString& icon = QStringLiteral("icon.ico"));
     ~App();
@@ -122,7 +125,7 @@ public:
               const QString& busy_label = QStringLiteral("Working\u2026"));
     void run();
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> _state;
 };
@@ -138,21 +141,21 @@ QLabel* heading(QWidget* parent, const QString& text, int size = 11);
 QLabel* label(QWidget* parent, const QString& text, std::optional<QColor> colour = std::nullopt,
               std::optional<theme::Font> font = std::nullopt);
 QLineEdit* entry(QWidget* parent, int width = 32, std::optional<QChar> show = std::nullopt);
-QLineEdit* field(QWidget* parent, const QString& caption, const QString& value = {},
-                 int width = 32, std::optional<QChar> show = std::nullopt);
+QLineEdit* field(QWidget* parent, const QString& caption, const QString& value = {}, int width = 32,
+                 std::optional<QChar> show = std::nullopt);
 QPushButton* button(QWidget* parent, const QString& text, std::function<void()> command,
                     bool primary = false, bool danger = false);
 QFrame* card(QWidget* parent);
 // wrap: "none", "char" or "word".
 std::pair<QFrame*, QPlainTextEdit*> mono_box(QWidget* parent, int height = 14,
-                                              std::string_view wrap = "none");
+                                             std::string_view wrap = "none");
 
 // ---- Scrolling area --------------------------------------------------------
 
 // A vertical scrolling area. A Scroller is a light handle on widgets that its
 // `outer` frame owns; copies refer to the same area.
 class Scroller {
-public:
+  public:
     explicit Scroller(QWidget* parent);
     Scroller& pack(const PackOptions& options = {});
     void clear();
@@ -163,7 +166,7 @@ public:
     QWidget* inner;   // content is created with this as parent
     QWidget* window;  // what places `inner` in the canvas
 
-private:
+  private:
     friend class ScrollerWheel;
     void _wheel(QWheelEvent* event);
 };
@@ -171,8 +174,7 @@ private:
 // ---- Finding rows and dialogs ----------------------------------------------
 
 QFrame* finding_row(QWidget* parent, const QString& severity, const QString& title,
-                    const QString& detail, const QString& fix = {},
-                    const QVariant& evidence = {});
+                    const QString& detail, const QString& fix = {}, const QVariant& evidence = {});
 // The chosen path, or an empty text when the user cancels.
 QString save_dialog(const QString& default_name, const QString& kind = QStringLiteral("PDF"));
 void warn(const QString& title, const QString& text);

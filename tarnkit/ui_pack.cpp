@@ -369,6 +369,18 @@ void pack_propagate(QWidget* container, bool on) {
     detail::pack_layout(container)->set_propagate(on);
 }
 
+void clear(QWidget* container) {
+    QLayout* layout = container->layout();
+    if (auto* packed = dynamic_cast<detail::PackLayout*>(layout)) {
+        packed->drop_all();
+    } else {
+        delete layout;  // a grid: the next content brings its own layout
+    }
+    const auto children = container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        delete *it;
+}
+
 void set_width_chars(QWidget* widget, int chars) {
     widget->setProperty(detail::WIDTH_CHARS, std::max(chars, 0));
     widget->updateGeometry();

@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "tarnkit/ui.hpp"
-#include "tarnkit/ui_pack_layout.hpp"
 #include "tarnkit/ui_style.hpp"
 
 namespace tarnkit::ui {
@@ -121,15 +120,7 @@ Scroller& Scroller::pack(const PackOptions& options) {
 }
 
 void Scroller::clear() {
-    QLayout* layout = inner->layout();
-    if (auto* packed = dynamic_cast<detail::PackLayout*>(layout)) {
-        packed->drop_all();
-    } else {
-        delete layout;  // a grid: the next content brings its own layout
-    }
-    const auto children = inner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-        delete *it;
+    ui::clear(inner);
 }
 
 void Scroller::_wheel(QWheelEvent* event) {

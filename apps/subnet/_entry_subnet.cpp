@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "apps/subnet/subnet_list.hpp"
 #include "tarnkit/subnet.hpp"
@@ -63,14 +62,6 @@ auto attempt(ui::App& app, Call call) -> std::optional<decltype(call())> {
     }
 }
 
-// Destroys every child widget of `area` at once, so that nothing of the old
-// content is left to be counted, drawn or laid out.
-void empty(QWidget* area) {
-    const auto children = area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (QWidget* child : children)
-        delete child;
-}
-
 // A tool card: a CARD frame with a LINE border, and inside it the content
 // frame with the card's heading and its one-line description.
 QFrame* tool_card(QWidget* row, const QString& title, const QString& description,
@@ -103,12 +94,12 @@ constexpr int CELL_GAP = 34;  // right of every cell of the description grid
 // The description grid shows its eight cells in four columns. The values of
 // a long IPv6 network need more room than a window of usual width has in
 // four; they then take two, or one, so that no value is ever cut short.
-int grid_columns(const std::vector<QWidget*>& cells, int room) {
+int grid_columns(const QList<QWidget*>& cells, int room) {
     for (int columns : {4, 2}) {
         int width = 0;
         for (int column = 0; column < columns; ++column) {
             int widest = 0;
-            for (std::size_t i = column; i < cells.size(); i += columns)
+            for (qsizetype i = column; i < cells.size(); i += columns)
                 widest = std::max(widest, cells[i]->sizeHint().width());
             width += widest + CELL_GAP;
         }
@@ -123,17 +114,16 @@ void place_cells(QWidget* grid, const QWidget* window) {
     // The room inside the box: the window less the body's padding (22 each
     // side), the box's border and its padding (20 each side).
     const int room = window->width() - 2 * 22 - 2 * (1 + 20);
-    const auto found = grid->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    const std::vector<QWidget*> cells(found.begin(), found.end());
+    const QList<QWidget*> cells = grid->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     const int columns = grid_columns(cells, room);
     if (grid->property("columns").toInt() == columns) return;
     grid->setProperty("columns", columns);
     for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
-        ui::grid(cells[static_cast<std::size_t>(i)], {.row = i / columns,
-                                                      .column = i % columns,
-                                                      .sticky = Anchor::w,
-                                                      .padx = Pad{0, CELL_GAP},
-                                                      .pady = Pad{0, 10}});
+        ui::grid(cells[i], {.row = i / columns,
+                            .column = i % columns,
+                            .sticky = Anchor::w,
+                            .padx = Pad{0, CELL_GAP},
+                            .pady = Pad{0, 10}});
     }
 }
 
@@ -220,7 +210,7 @@ Calculator::Calculator()
 }
 
 void Calculator::calculate() {
-    empty(main);
+    ui::clear(main);
     const auto found = attempt(app, [&] { return subnet::describe(entry->text().toStdString()); });
     if (!found) return;
     const subnet::NetworkDescription& d = *found;
@@ -309,11 +299,8 @@ void Calculator::fit() {
                      .arg(qs(subnet::grouped(d.usable)), hosts->text(), qs(subnet::grouped(spare))),
                  theme::INK_2, theme::FONT),
              {.anchor = Anchor::w, .pady = Pad{4, 0}});
-    ui::pack(
-        ui::label(
-            content,
-            QStringLiteral("%1  \u00b7  %2 \u2013 %3").arg(qs(d.netmask), qs(d.first), qs(d.last)),
-            theme::CYAN, theme::MONO),
-        {.anchor = Anchor::w, .pady = Pad{6, 0}});
+    ui::pack(ui::label(content, QStringLiteral("%1  \u00b7  %2").arg(qs(d.netmask), range_text(d)),
+                       theme::CYAN, theme::MONO),
+             {.anchor = Anchor::w, .pady = Pad{6, 0}});
     app.say(QStringLiteral("Smallest fit: ") + qs(d.cidr), theme::GOOD);
 }

@@ -1,12 +1,12 @@
-// GoogleTest main for the calculator's window tests: one QApplication for the
-// whole run, offscreen unless a platform is chosen.
+// GoogleTest main for the window tests: one QApplication for the whole run,
+// offscreen unless a platform is chosen.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
