@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "tarnkit/subnet.hpp"
+#include "tarnkit/error.hpp"
 #include "tarnkit/utf8.hpp"
 
 namespace tarnkit::ip {
@@ -39,24 +39,8 @@ constexpr std::string_view ipv6_global[] = {"2001:1::1/128", "2001:1::2/128",   
                                             "2001:3::/32",   "2001:4:112::/48", "2001:20::/28",
                                             "2001:30::/28"};
 
-[[noreturn]] void refuse(const std::string& message) {
-    throw InputError(message);
-}
-
-// " (in TEXT)", quoting the text being read.
-std::string in(std::string_view whole) {
-    return " (in " + excerpt(whole) + ")";
-}
-
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // The parts of `text` between `separator`s.
@@ -73,15 +57,15 @@ std::vector<std::string_view> split_at(std::string_view text, char separator) {
 
 // One of the four numbers of a dotted quad.
 std::uint32_t parse_octet(std::string_view part, std::string_view whole) {
-    if (part.empty()) refuse("A number is missing between the dots" + in(whole));
+    if (part.empty()) refuse("A number is missing between the dots", whole);
     if (!std::all_of(part.begin(), part.end(), is_digit) || part.size() > 3)
-        refuse(excerpt(part) + " is not a number from 0 to 255" + in(whole));
+        refuse(excerpt(part) + " is not a number from 0 to 255", whole);
     if (part.size() > 1 && part[0] == '0')
-        refuse(excerpt(part) + " has a leading zero; leading zeros are not allowed" + in(whole));
+        refuse(excerpt(part) + " has a leading zero; leading zeros are not allowed", whole);
     std::uint32_t value = 0;
     for (char c : part)
         value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    if (value > 255) refuse(excerpt(part) + " is not a number from 0 to 255" + in(whole));
+    if (value > 255) refuse(excerpt(part) + " is not a number from 0 to 255", whole);
     return value;
 }
 
@@ -89,8 +73,9 @@ std::uint32_t parse_octet(std::string_view part, std::string_view whole) {
 std::uint32_t parse_ipv4(std::string_view text, std::string_view whole) {
     const auto parts = split_at(text, '.');
     if (parts.size() != 4)
-        refuse("An IPv4 address has four numbers joined by dots, not " +
-               std::to_string(parts.size()) + in(whole));
+        refuse(
+            "An IPv4 address has four numbers joined by dots, not " + std::to_string(parts.size()),
+            whole);
     std::uint32_t value = 0;
     for (auto part : parts)
         value = (value << 8) | parse_octet(part, whole);
@@ -99,13 +84,13 @@ std::uint32_t parse_ipv4(std::string_view text, std::string_view whole) {
 
 // One to four hex digits.
 std::uint16_t parse_group(std::string_view group, std::string_view whole) {
-    if (group.empty()) refuse("A single \":\" cannot start or end an IPv6 address" + in(whole));
-    if (!std::all_of(group.begin(), group.end(), [](char c) { return hex_value(c) >= 0; }))
-        refuse(excerpt(group) + " is not a group of one to four hex digits" + in(whole));
-    if (group.size() > 4) refuse(excerpt(group) + " has more than four hex digits" + in(whole));
+    if (group.empty()) refuse("A single \":\" cannot start or end an IPv6 address", whole);
+    if (!std::all_of(group.begin(), group.end(), [](char c) { return utf8::hex_value(c) >= 0; }))
+        refuse(excerpt(group) + " is not a group of one to four hex digits", whole);
+    if (group.size() > 4) refuse(excerpt(group) + " has more than four hex digits", whole);
     std::uint16_t value = 0;
     for (char c : group)
-        value = static_cast<std::uint16_t>((value << 4) | hex_value(c));
+        value = static_cast<std::uint16_t>((value << 4) | utf8::hex_value(c));
     return value;
 }
 
@@ -119,7 +104,7 @@ void parse_groups(std::string_view side, bool may_end, std::string_view whole,
         if (out.size() > 8) break;  // too many already; the caller says so
         if (groups[i].find('.') != std::string_view::npos) {
             if (!may_end || i + 1 != groups.size())
-                refuse("A dotted IPv4 part can only end an IPv6 address" + in(whole));
+                refuse("A dotted IPv4 part can only end an IPv6 address", whole);
             const std::uint32_t v4 = parse_ipv4(groups[i], whole);
             out.push_back(static_cast<std::uint16_t>(v4 >> 16));
             out.push_back(static_cast<std::uint16_t>(v4 & 0xffff));
@@ -132,21 +117,23 @@ void parse_groups(std::string_view side, bool may_end, std::string_view whole,
 U128 parse_ipv6(std::string_view text) {
     const std::size_t gap = text.find("::");
     if (gap != std::string_view::npos && text.find("::", gap + 1) != std::string_view::npos)
-        refuse("\"::\" may appear only once in an IPv6 address" + in(text));
+        refuse("\"::\" may appear only once in an IPv6 address", text);
     std::vector<std::uint16_t> head, tail;
     head.reserve(10);
     tail.reserve(10);
     if (gap == std::string_view::npos) {
         parse_groups(text, true, text, head);
         if (head.size() != 8)
-            refuse("An IPv6 address has eight groups of hex digits or a \"::\", not " +
-                   std::string(head.size() > 8 ? "more than eight" : std::to_string(head.size())) +
-                   " groups" + in(text));
+            refuse(
+                "An IPv6 address has eight groups of hex digits or a \"::\", not " +
+                    std::string(head.size() > 8 ? "more than eight" : std::to_string(head.size())) +
+                    " groups",
+                text);
     } else {
         parse_groups(text.substr(0, gap), false, text, head);
         parse_groups(text.substr(gap + 2), true, text, tail);
         if (head.size() + tail.size() > 7)
-            refuse("An IPv6 address with \"::\" has at most seven other groups" + in(text));
+            refuse("An IPv6 address with \"::\" has at most seven other groups", text);
     }
     std::array<std::uint16_t, 8> groups{};
     std::copy(head.begin(), head.end(), groups.begin());
@@ -164,8 +151,9 @@ void refuse_zone(std::string_view text) {
     const std::size_t percent = text.find('%');
     if (percent != std::string_view::npos && text.find(':') != std::string_view::npos)
         refuse("A zone index such as " +
-               excerpt(text.substr(percent, text.find('/', percent) - percent)) +
-               " has no place in a network; leave it out" + in(text));
+                   excerpt(text.substr(percent, text.find('/', percent) - percent)) +
+                   " has no place in a network; leave it out",
+               text);
 }
 
 bool is_netmask(U128 mask, int version, int& prefix) {
@@ -184,19 +172,20 @@ int parse_mask(std::string_view mask, std::string_view whole) {
     if (is_netmask(value, 4, prefix)) return prefix;
     if (is_netmask(U128{0, value.lo ^ 0xffffffffU}, 4, prefix))
         refuse(excerpt(mask) + " is a host (wildcard) mask; use the netmask " +
-               mask_text(netmask(4, prefix), 4) + " instead" + in(whole));
-    refuse(excerpt(mask) + " is not a netmask: its one-bits must come first, with no gaps" +
-           in(whole));
+                   mask_text(netmask(4, prefix), 4) + " instead",
+               whole);
+    refuse(excerpt(mask) + " is not a netmask: its one-bits must come first, with no gaps", whole);
 }
 
 int parse_prefix(std::string_view text, int version, std::string_view whole) {
     const std::string family = version == 4 ? "IPv4" : "IPv6";
-    if (text.empty()) refuse("The prefix length is missing after \"/\"" + in(whole));
+    if (text.empty()) refuse("The prefix length is missing after \"/\"", whole);
     if (version == 6 && text.find_first_of(".:") != std::string_view::npos)
-        refuse("An IPv6 network takes a prefix length after \"/\", not a mask" + in(whole));
+        refuse("An IPv6 network takes a prefix length after \"/\", not a mask", whole);
     if (!std::all_of(text.begin(), text.end(), is_digit))
         refuse("The prefix length must be a whole number from 0 to " +
-               std::to_string(width(version)) + ", not " + excerpt(text) + in(whole));
+                   std::to_string(width(version)) + ", not " + excerpt(text),
+               whole);
     // Leading zeros change nothing in a prefix length: /024 is /24.
     std::string_view digits = text.substr(std::min(text.find_first_not_of('0'), text.size() - 1));
     int prefix = 0;
@@ -329,26 +318,6 @@ std::string text(U128 value, int version, bool mixed) {
 
 }  // namespace
 
-std::string excerpt(std::string_view text) {
-    constexpr int most = 40;
-    std::string out;
-    int count = 0;
-    while (!text.empty()) {
-        if (count == most) return out + "…";
-        const std::size_t n = utf8::decode(text).length;
-        const unsigned char c = static_cast<unsigned char>(text[0]);
-        if (n == 0)
-            out += "\uFFFD";
-        else if (c < 0x20 || c == 0x7f)
-            out += ' ';
-        else
-            out.append(text.substr(0, n));
-        text.remove_prefix(n == 0 ? 1 : n);
-        ++count;
-    }
-    return out;
-}
-
 bool contains(const Network& net, const Address& address) {
     return address.version == net.version &&
            (address.value & netmask(net.version, net.prefix)) == network_address(net);
@@ -356,10 +325,10 @@ bool contains(const Network& net, const Address& address) {
 
 Address parse_address(std::string_view text) {
     if (text.empty()) refuse("The address is empty: type one such as 10.1.2.3 or 2001:db8::1");
-    if (std::any_of(text.begin(), text.end(), is_space))
-        refuse("An address cannot contain white space" + in(text));
+    if (std::any_of(text.begin(), text.end(), utf8::is_space))
+        refuse("An address cannot contain white space", text);
     if (text.find('/') != std::string_view::npos)
-        refuse("Give a single address here, without a \"/\" part" + in(text));
+        refuse("Give a single address here, without a \"/\" part", text);
     refuse_zone(text);
     if (text.find(':') != std::string_view::npos) return {parse_ipv6(text), 6};
     if (text.find('.') != std::string_view::npos) return {U128{0, parse_ipv4(text, text)}, 4};
@@ -368,21 +337,21 @@ Address parse_address(std::string_view text) {
 
 Network parse_network(std::string_view text) {
     if (text.empty()) refuse("The network is empty: type one such as 10.0.0.0/24 or 2001:db8::/48");
-    if (std::any_of(text.begin(), text.end(), is_space))
+    if (std::any_of(text.begin(), text.end(), utf8::is_space))
         refuse(
             "A network cannot contain white space; write it as 10.0.0.0/24 or "
-            "10.0.0.0/255.255.255.0" +
-            in(text));
+            "10.0.0.0/255.255.255.0",
+            text);
     refuse_zone(text);
     const std::size_t slash = text.find('/');
     const std::string_view address_part = text.substr(0, slash);
-    if (address_part.empty()) refuse("The address is missing before \"/\"" + in(text));
+    if (address_part.empty()) refuse("The address is missing before \"/\"", text);
     const Address address = parse_address(address_part);
     if (slash == std::string_view::npos)
         return {address.value, address.version, width(address.version)};
     const std::string_view suffix = text.substr(slash + 1);
     if (suffix.find('/') != std::string_view::npos)
-        refuse("A network has one \"/\", not more" + in(text));
+        refuse("A network has one \"/\", not more", text);
     const int prefix = address.version == 4 && suffix.find('.') != std::string_view::npos
                            ? parse_mask(suffix, text)
                            : parse_prefix(suffix, address.version, text);

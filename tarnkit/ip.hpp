@@ -83,15 +83,6 @@ constexpr U128 last_address(const Network& net) {
 }
 bool contains(const Network& net, const Address& address);
 
-// ASCII white space: space, tab, line feed, carriage return, vertical tab, form feed.
-constexpr bool is_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// User text fit to quote in a message: at most 40 characters, then "…"; control
-// characters shown as spaces, invalid UTF-8 as U+FFFD.
-std::string excerpt(std::string_view text);
-
 // Readers; every refusal throws tarnkit::InputError with a message for the user.
 // Neither trims: white space anywhere is refused.
 Address parse_address(std::string_view text);

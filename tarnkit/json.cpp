@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "tarnkit/subnet.hpp"
+#include "tarnkit/error.hpp"
 #include "tarnkit/utf8.hpp"
 
 namespace tarnkit::json {
@@ -425,16 +425,8 @@ class Reader {
         char32_t unit = 0;
         for (std::size_t k = 2; k < 6; ++k) {
             const char c = at_ + k < text_.size() ? text_[at_ + k] : '\0';
-            int digit = 0;
-            if (c >= '0' && c <= '9') {
-                digit = c - '0';
-            } else if (c >= 'a' && c <= 'f') {
-                digit = c - 'a' + 10;
-            } else if (c >= 'A' && c <= 'F') {
-                digit = c - 'A' + 10;
-            } else {
-                fail("expected four hexadecimal digits after \\u");
-            }
+            const int digit = utf8::hex_value(c);
+            if (digit < 0) fail("expected four hexadecimal digits after \\u");
             unit = unit << 4 | static_cast<char32_t>(digit);
         }
         at_ += 6;

@@ -1,6 +1,7 @@
 #include "tarnkit/subnet.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -18,37 +19,7 @@ constexpr std::size_t most_digits = 4300;
 // Split's refusal writes 2^difference in full up to this difference.
 constexpr int most_count_bits = 4096;
 
-[[noreturn]] void refuse(const std::string& message) {
-    throw InputError(message);
-}
-
-std::string in(std::string_view text) {
-    return " (in " + ip::excerpt(text) + ")";
-}
-
-// White space beyond ASCII's that pasted text brings along: the file and
-// record separators, next line, the no-break and the other Unicode spaces.
-constexpr std::string_view other_spaces[] = {
-    "\x1c",   "\x1d",   "\x1e",   "\x1f",   "\u0085", "\u00a0", "\u1680", "\u2000",
-    "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
-    "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f", "\u3000"};
-
-// The length of the white space character at the start (or the end) of text.
-std::size_t space_length(std::string_view text, bool at_end) {
-    if (text.empty()) return 0;
-    if (ip::is_space(at_end ? text.back() : text.front())) return 1;
-    for (std::string_view space : other_spaces)
-        if (at_end ? text.ends_with(space) : text.starts_with(space)) return space.size();
-    return 0;
-}
-
-std::string_view trim(std::string_view text) {
-    while (const std::size_t n = space_length(text, false))
-        text.remove_prefix(n);
-    while (const std::size_t n = space_length(text, true))
-        text.remove_suffix(n);
-    return text;
-}
+using utf8::trim;
 
 Count power_of_two(int bits) {
     return bits < 64 ? Count(std::uint64_t{1} << bits) : Count(1) << bits;
@@ -90,20 +61,21 @@ Number read_number(std::string_view text, std::string_view what, std::string_vie
     std::string_view digits = number;
     const bool negative = digits.front() == '-';
     if (digits.front() == '-' || digits.front() == '+') digits.remove_prefix(1);
-    if (digits.empty()) refuse(the + " has a sign but no digits" + in(number));
+    if (digits.empty()) refuse(the + " has a sign but no digits", number);
     if (digits.front() == '-' || digits.front() == '+')
-        refuse(the + " may have one sign at most" + in(number));
+        refuse(the + " may have one sign at most", number);
     for (std::size_t i = 0; i < digits.size(); ++i) {
         const char c = digits[i];
         if (c >= '0' && c <= '9') continue;
-        if (c == '.') refuse(the + " must be a whole number, without a decimal point" + in(number));
+        if (c == '.') refuse(the + " must be a whole number, without a decimal point", number);
         if (c == ',' || c == '_' || c == '\'')
-            refuse(the + " must be written without separators such as , or _" + in(number));
-        if (ip::is_space(c)) refuse(the + " cannot contain white space" + in(number));
+            refuse(the + " must be written without separators such as , or _", number);
+        if (utf8::is_space(c)) refuse(the + " cannot contain white space", number);
         // Quote the whole character, however many bytes it takes.
         const std::size_t length = std::max<std::size_t>(utf8::decode(digits, i).length, 1);
         refuse(the + " must be written with the digits 0 to 9, not " +
-               ip::excerpt(digits.substr(i, length)) + in(number));
+                   excerpt(digits.substr(i, length)),
+               number);
     }
     if (digits.size() > most_digits)
         refuse(the + " is too long: it has " + grouped(digits.size()) + " digits, at most " +
@@ -113,6 +85,10 @@ Number read_number(std::string_view text, std::string_view what, std::string_vie
     const Count value = from_digits(digits);
     const bool minus = negative && value != 0;
     return {minus ? Count(-value) : value, (minus ? "-" : "") + std::string(digits)};
+}
+
+Number read_host_count(std::string_view text) {
+    return read_number(text, "host count", "500");
 }
 
 // The network text of split, fit and contains: trimmed, nothing else changed.
@@ -257,7 +233,7 @@ NetworkDescription describe(std::string_view text) {
     if (normal.empty()) refuse("Enter a network, for example 192.168.1.0/24");
     // "10.0.0.5 255.255.255.0": address, "/", mask.
     if (normal.find(' ') != std::string::npos && normal.find('/') == std::string::npos) {
-        const auto space = std::find_if(normal.begin(), normal.end(), ip::is_space);
+        const auto space = std::find_if(normal.begin(), normal.end(), utf8::is_space);
         const std::string_view rest =
             trim(std::string_view(normal).substr(static_cast<std::size_t>(space - normal.begin())));
         normal = std::string(normal.begin(), space) + "/" + std::string(rest);
@@ -286,7 +262,7 @@ std::vector<NetworkDescription> split(std::string_view text, std::string_view ne
 
 NetworkDescription fit(std::string_view text, std::string_view hosts_needed) {
     const ip::Network net = read_network(text);
-    const Number hosts = read_number(hosts_needed, "host count", "500");
+    const Number hosts = read_host_count(hosts_needed);
     if (hosts.value < 1) refuse("How many hosts?");
     const int w = ip::width(net.version);
     int host_bits = 2;
@@ -301,6 +277,10 @@ NetworkDescription fit(std::string_view text, std::string_view hosts_needed) {
     return describe_network({ip::network_address(net), net.version, prefix});
 }
 
+Count host_count(std::string_view hosts_needed) {
+    return read_host_count(hosts_needed).value;
+}
+
 bool contains(std::string_view network, std::string_view address) {
     const ip::Network net = read_network(network);
     return ip::contains(net, ip::parse_address(trim(address)));
@@ -310,15 +290,10 @@ std::string grouped(const Count& n) {
     const bool negative = n < 0;
     std::string digits;
     if (!negative && n <= std::numeric_limits<std::uint64_t>::max()) {
-        std::uint64_t value = n.convert_to<std::uint64_t>();
         char buffer[20];
-        char* end = buffer + sizeof buffer;
-        char* p = end;
-        do {
-            *--p = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        digits.assign(p, end);
+        digits.assign(
+            buffer,
+            std::to_chars(buffer, buffer + sizeof buffer, n.convert_to<std::uint64_t>()).ptr);
     } else {
         digits = (negative ? Count(-n) : n).str();
     }

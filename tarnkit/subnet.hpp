@@ -4,20 +4,11 @@
 
 #include <boost/multiprecision/cpp_int.hpp>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace tarnkit {
-
-// Bad input. The message is finished, plain English, ready to show unchanged.
-class InputError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-}  // namespace tarnkit
+#include "tarnkit/error.hpp"
 
 namespace tarnkit::subnet {
 
@@ -47,6 +38,9 @@ struct NetworkDescription {
 NetworkDescription describe(std::string_view text);
 std::vector<NetworkDescription> split(std::string_view text, std::string_view new_prefix);
 NetworkDescription fit(std::string_view text, std::string_view hosts_needed);
+// The host count as fit reads it: a decimal integer with white space around it
+// and an optional sign. Throws InputError with the number reader's message.
+Count host_count(std::string_view hosts_needed);
 bool contains(std::string_view network, std::string_view address);
 std::string grouped(const Count& n);  // the comma-grouped count: 1000 gives "1,000"
 

@@ -7,8 +7,9 @@
 #include <string>
 #include <system_error>
 
+#include "tarnkit/error.hpp"
 #include "tarnkit/json.hpp"
-#include "tarnkit/subnet.hpp"
+#include "tarnkit/utf8.hpp"
 
 #ifndef _WIN32
 #include <pwd.h>
@@ -59,10 +60,6 @@ std::optional<fs::path> home_from_account() {
         return std::nullopt;
     return fs::path(found->pw_dir);
 #endif
-}
-
-fs::path path_from_utf8(std::string_view text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
 }
 
 // A product names one folder below "Tarnwick", never a path that leads elsewhere.
@@ -122,7 +119,7 @@ std::filesystem::path store(std::string_view product) {
                                        " is set, and the account has no home folder",
                                    std::make_error_code(std::errc::no_such_file_or_directory));
     }
-    const fs::path folder = *root / "Tarnwick" / path_from_utf8(product);
+    const fs::path folder = *root / "Tarnwick" / utf8::path(product);
     fs::create_directories(folder);
     return folder;
 }

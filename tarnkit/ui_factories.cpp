@@ -7,8 +7,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <stdexcept>
+#include <string>
 
-#include "tarnkit/subnet.hpp"
 #include "tarnkit/ui.hpp"
 #include "tarnkit/ui_style.hpp"
 
@@ -127,8 +128,8 @@ QFrame* card(QWidget* parent) {
 
 std::pair<QFrame*, QPlainTextEdit*> mono_box(QWidget* parent, int height, std::string_view wrap) {
     if (wrap != "none" && wrap != "char" && wrap != "word") {
-        throw InputError("Unknown wrap mode \"" + std::string(wrap) +
-                         "\": use none, char or word.");
+        throw std::invalid_argument("Unknown wrap mode \"" + std::string(wrap) +
+                                    "\": use none, char or word.");
     }
     QFrame* box = frame(parent, theme::CARD_2, theme::LINE);
     auto* bar = new QScrollBar(Qt::Vertical);

@@ -6,10 +6,10 @@
 #include <QPainter>
 #include <QSpacerItem>
 #include <algorithm>
+#include <stdexcept>
 #include <tuple>
 #include <utility>
 
-#include "tarnkit/subnet.hpp"
 #include "tarnkit/ui.hpp"
 #include "tarnkit/ui_pack_layout.hpp"
 
@@ -306,7 +306,7 @@ PackLayout* pack_layout(QWidget* container) {
         layout = nullptr;
     }
     if (layout) {
-        throw InputError("Cannot pack into a container whose children are placed by grid.");
+        throw std::logic_error("Cannot pack into a container whose children are placed by grid.");
     }
     return new PackLayout(container);
 }
@@ -317,7 +317,7 @@ namespace {
 
 QWidget* parent_of(QWidget* widget) {
     QWidget* parent = widget ? widget->parentWidget() : nullptr;
-    if (!parent) throw InputError("Only a widget inside a container can be placed.");
+    if (!parent) throw std::logic_error("Only a widget inside a container can be placed.");
     return parent;
 }
 
@@ -353,7 +353,7 @@ QWidget* grid(QWidget* widget, const GridOptions& options) {
     if (!layout) {
         auto* pack = dynamic_cast<detail::PackLayout*>(parent->layout());
         if (parent->layout() && !(pack && pack->count() == 0)) {
-            throw InputError("Cannot use grid in a container whose children are packed.");
+            throw std::logic_error("Cannot use grid in a container whose children are packed.");
         }
         // An empty pack layout gives way; children placed by grid size their
         // container as usual, whatever its propagation was.

@@ -94,7 +94,7 @@ class GridItem : public KitItem {
     GridOptions _options;
 };
 
-// The pack layout of `container`, created on first use. Throws InputError when
+// The pack layout of `container`, created on first use. Throws std::logic_error when
 // the container's children are already placed by grid.
 PackLayout* pack_layout(QWidget* container);
 

@@ -7,6 +7,7 @@
 #include "tarnkit/tarnkit.hpp"
 #include "tarnkit/ui.hpp"
 #include "tarnkit/ui_resource_base.hpp"
+#include "tarnkit/utf8.hpp"
 
 #ifndef TARNKIT_SOURCE_ROOT
 #define TARNKIT_SOURCE_ROOT "."
@@ -36,10 +37,6 @@ bool lies_in(const fs::path& path, const fs::path& folder) {
     return !relative.empty() && *relative.begin() != "..";
 }
 
-fs::path utf8_path(std::string_view text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
-
 fs::path executable_dir() {
     if (QCoreApplication::instance()) {
         return fs::path(QCoreApplication::applicationDirPath().toStdU16String());
@@ -61,10 +58,10 @@ fs::path resource_base(const fs::path& executable_dir, const fs::path& build_roo
 
 fs::path resource(std::string_view name) {
     // Chosen once, whether or not a given file exists.
-    static const fs::path base = detail::resource_base(
-        detail::executable_dir(), detail::utf8_path(TARNKIT_BUILD_ROOT),
-        detail::utf8_path(TARNKIT_SOURCE_ROOT), detail::utf8_path(TARNKIT_DATA_SUBDIR));
-    return base / detail::utf8_path(name);
+    static const fs::path base =
+        detail::resource_base(detail::executable_dir(), utf8::path(TARNKIT_BUILD_ROOT),
+                              utf8::path(TARNKIT_SOURCE_ROOT), utf8::path(TARNKIT_DATA_SUBDIR));
+    return base / utf8::path(name);
 }
 
 fs::path appdata(std::string_view product) {

@@ -2,6 +2,26 @@
 
 namespace tarnkit::utf8 {
 
+namespace {
+
+// White space beyond ASCII's: the file and record separators, next line, the
+// no-break and the other Unicode spaces.
+constexpr std::string_view other_spaces[] = {
+    "\x1c",   "\x1d",   "\x1e",   "\x1f",   "\u0085", "\u00a0", "\u1680", "\u2000",
+    "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
+    "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f", "\u3000"};
+
+// The length of the white space character at the start (or the end) of text.
+std::size_t space_length(std::string_view text, bool at_end) {
+    if (text.empty()) return 0;
+    if (is_space(at_end ? text.back() : text.front())) return 1;
+    for (std::string_view space : other_spaces)
+        if (at_end ? text.ends_with(space) : text.starts_with(space)) return space.size();
+    return 0;
+}
+
+}  // namespace
+
 Decoded decode(std::string_view text, std::size_t at) {
     if (at >= text.size()) return {0, 0};
     const auto lead = static_cast<unsigned char>(text[at]);
@@ -44,6 +64,22 @@ void append(char32_t c, std::string& out) {
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
+}
+
+}  // namespace tarnkit::utf8
+
+namespace tarnkit::utf8 {
+
+std::string_view trim(std::string_view text) {
+    while (const std::size_t n = space_length(text, false))
+        text.remove_prefix(n);
+    while (const std::size_t n = space_length(text, true))
+        text.remove_suffix(n);
+    return text;
+}
+
+std::filesystem::path path(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
 }  // namespace tarnkit::utf8

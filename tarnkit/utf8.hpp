@@ -1,7 +1,9 @@
-// Strict UTF-8, shared by the readers and writers of the kit's core.
+// Strict UTF-8 and the small character rules shared by the readers and
+// writers of the kit's core.
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -19,5 +21,25 @@ Decoded decode(std::string_view text, std::size_t at = 0);
 
 // Appends `c` to `out` in UTF-8.
 void append(char32_t c, std::string& out);
+
+// ASCII white space: space, tab, line feed, carriage return, vertical tab, form feed.
+constexpr bool is_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The value of an ASCII hexadecimal digit (either case), or -1.
+constexpr int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// `text` without the white space at both ends: ASCII's and the Unicode spaces
+// that pasted text brings along (no-break space, U+3000, next line and the rest).
+std::string_view trim(std::string_view text);
+
+// A path from UTF-8 text, whatever the system's own encoding of paths.
+std::filesystem::path path(std::string_view text);
 
 }  // namespace tarnkit::utf8

@@ -127,21 +127,6 @@ void place_cells(QWidget* grid, const QWidget* window) {
     }
 }
 
-// The host count that fit() accepted: an optional sign and ASCII digits with
-// white space around them. White space holds no digit and no sign, so the
-// number starts at the first of those, whatever counts as white space.
-subnet::Count read_count(const QString& text) {
-    qsizetype at = 0;
-    while (at < text.size() && !text[at].isDigit() && text[at] != u'+' && text[at] != u'-')
-        ++at;
-    const bool negative = at < text.size() && text[at] == u'-';
-    if (at < text.size() && !text[at].isDigit()) ++at;
-    subnet::Count count = 0;
-    for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at)
-        count = count * 10 + (text[at].unicode() - u'0');
-    return negative ? subnet::Count{-count} : count;
-}
-
 }  // namespace
 
 Calculator::Calculator()
@@ -285,7 +270,7 @@ void Calculator::fit() {
         app, [&] { return subnet::fit(entry->text().toStdString(), hosts->text().toStdString()); });
     if (!found) return;
     const subnet::NetworkDescription& d = *found;
-    const subnet::Count spare = d.usable - read_count(hosts->text());
+    const subnet::Count spare = d.usable - subnet::host_count(hosts->text().toStdString());
 
     QFrame* box = ui::pack(ui::frame(extra.inner, theme::CARD, theme::GOOD), {.fill = Fill::x});
     box->setObjectName(QStringLiteral("fit_box"));

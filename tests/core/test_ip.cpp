@@ -192,19 +192,19 @@ TEST(IpRead, AddressRefusals) {
 }
 
 TEST(IpExcerpt, CutsLongAndStrangeText) {
-    EXPECT_EQ(ip::excerpt(std::string(40, 'a')), std::string(40, 'a'));
-    EXPECT_EQ(ip::excerpt(std::string(41, 'a')), std::string(40, 'a') + "…");
-    EXPECT_EQ(ip::excerpt(std::string(10000, '9')), std::string(40, '9') + "…");
+    EXPECT_EQ(tarnkit::excerpt(std::string(40, 'a')), std::string(40, 'a'));
+    EXPECT_EQ(tarnkit::excerpt(std::string(41, 'a')), std::string(40, 'a') + "…");
+    EXPECT_EQ(tarnkit::excerpt(std::string(10000, '9')), std::string(40, '9') + "…");
     // Forty characters, not forty bytes, and never half a character.
     std::string dashes;
     for (int i = 0; i < 41; ++i)
         dashes += "—";
-    EXPECT_EQ(ip::excerpt(dashes), dashes.substr(0, 40 * 3) + "…");
-    EXPECT_EQ(ip::excerpt("a\tb\nc"), "a b c");
-    EXPECT_EQ(ip::excerpt("a\xff"
-                          "b\xe2\x80"),
+    EXPECT_EQ(tarnkit::excerpt(dashes), dashes.substr(0, 40 * 3) + "…");
+    EXPECT_EQ(tarnkit::excerpt("a\tb\nc"), "a b c");
+    EXPECT_EQ(tarnkit::excerpt("a\xff"
+                               "b\xe2\x80"),
               "a\uFFFDb\uFFFD\uFFFD");
-    EXPECT_EQ(ip::excerpt(std::string("a\0b", 3)), "a b");
+    EXPECT_EQ(tarnkit::excerpt(std::string("a\0b", 3)), "a b");
 }
 
 TEST(IpNetworks, MembershipAndEnumeration) {

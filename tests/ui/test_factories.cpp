@@ -1,6 +1,8 @@
 // Widget factories: colours, fonts, sizes and states of what they make.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
@@ -12,7 +14,6 @@
 #include <memory>
 
 #include "kit_test_support.hpp"
-#include "tarnkit/subnet.hpp"
 #include "tarnkit/ui.hpp"
 
 namespace ui = tarnkit::ui;
@@ -207,6 +208,6 @@ TEST(Factories, MonoBoxHoldsAScrolledTextBoxInCard2) {
     EXPECT_EQ(words->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_EQ(words->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     const int children = window.root->findChildren<QWidget*>().size();
-    EXPECT_THROW(ui::mono_box(window.root, 4, "lines"), tarnkit::InputError);
+    EXPECT_THROW(ui::mono_box(window.root, 4, "lines"), std::invalid_argument);
     EXPECT_EQ(window.root->findChildren<QWidget*>().size(), children);  // nothing half-made
 }

@@ -1,13 +1,14 @@
 // Placement: the Tk packer, grid, propagation, widths in characters, wraps.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 
 #include "kit_test_support.hpp"
-#include "tarnkit/subnet.hpp"
 #include "tarnkit/ui.hpp"
 
 namespace ui = tarnkit::ui;
@@ -136,12 +137,12 @@ TEST(Grid, CellsKeepTheirSizeWithPaddingAndSticky) {
 TEST(Placement, MixingPackAndGridInOneContainerIsRefused) {
     QWidget container;
     ui::pack(new Box(&container, 1, 1));
-    EXPECT_THROW(ui::grid(new Box(&container, 1, 1), {}), tarnkit::InputError);
+    EXPECT_THROW(ui::grid(new Box(&container, 1, 1), {}), std::logic_error);
     QWidget other;
     ui::grid(new Box(&other, 1, 1), {});
-    EXPECT_THROW(ui::pack(new Box(&other, 1, 1)), tarnkit::InputError);
+    EXPECT_THROW(ui::pack(new Box(&other, 1, 1)), std::logic_error);
     Box orphan(nullptr, 1, 1);  // in no container at all
-    EXPECT_THROW(ui::pack(&orphan), tarnkit::InputError);
+    EXPECT_THROW(ui::pack(&orphan), std::logic_error);
 }
 
 TEST(Placement, WidthInCharactersIsTheDigitZeroTimesTheCountPlusTheFrame) {

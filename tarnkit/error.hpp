@@ -1,0 +1,27 @@
+// The one failure the kit's readers throw for bad input, and the helpers that
+// word a refusal quoting the text that was read.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tarnkit {
+
+// Bad input. The message is finished, plain English, ready to show unchanged.
+class InputError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// User text fit to quote in a message: at most 40 characters, then "…"; control
+// characters shown as spaces, invalid UTF-8 as U+FFFD.
+std::string excerpt(std::string_view text);
+
+// Throws InputError with `message`.
+[[noreturn]] void refuse(const std::string& message);
+// Throws InputError with `message` followed by " (in TEXT)", TEXT being the
+// excerpt of `input`, the text that was being read.
+[[noreturn]] void refuse(const std::string& message, std::string_view input);
+
+}  // namespace tarnkit
