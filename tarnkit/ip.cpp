@@ -215,7 +215,7 @@ std::vector<Block> blocks(std::span<const std::string_view> table) {
 
 struct Lists {
     std::vector<Block> ranges[4][2];  // by Range, then IPv4 and IPv6
-    std::vector<Block> private_[2];
+    std::vector<Block> private_blocks[2];
     std::vector<Block> global[2];
 };
 
@@ -425,7 +425,7 @@ bool is_private(const Network& net) {
     const U128 first = network_address(net), last = last_address(net);
     const Lists& all = lists();
     const bool in_one =
-        std::any_of(all.private_[f].begin(), all.private_[f].end(),
+        std::any_of(all.private_blocks[f].begin(), all.private_blocks[f].end(),
                     [&](const Block& b) { return inside(b, first) && inside(b, last); });
     return in_one && !in_any(all.global[f], first) && !in_any(all.global[f], last);
 }

@@ -207,11 +207,11 @@ using PendingMembers = std::vector<std::pair<std::string, Json>>;
 class MemberIndex {
   public:
     explicit MemberIndex(const PendingMembers& members)
-        : indices_(8, ByKey{&members}, SameKey{&members}) {}
+        : _indices(8, ByKey{&members}, SameKey{&members}) {}
 
     // The index of an earlier member with the same key as the last one, if any.
     std::optional<std::size_t> add_last() {
-        const auto [it, added] = indices_.insert(indices_.size());
+        const auto [it, added] = _indices.insert(_indices.size());
         if (added) return std::nullopt;
         return *it;
     }
@@ -229,7 +229,7 @@ class MemberIndex {
             return (*members)[a].first == (*members)[b].first;
         }
     };
-    std::unordered_set<std::size_t, ByKey, SameKey> indices_;
+    std::unordered_set<std::size_t, ByKey, SameKey> _indices;
 };
 
 // Whether a number that std::from_chars found out of range is too large for a
@@ -258,14 +258,14 @@ bool too_large(std::string_view number) {
 
 class Reader {
   public:
-    explicit Reader(std::string_view text) : text_(text) {}
+    explicit Reader(std::string_view text) : _text(text) {}
 
     Json document() {
-        if (text_.starts_with("\xEF\xBB\xBF")) fail("the text starts with a byte-order mark");
+        if (_text.starts_with("\xEF\xBB\xBF")) fail("the text starts with a byte-order mark");
         skip_space();
         Json result = value();
         skip_space();
-        if (at_ != text_.size()) fail("there is more text after the JSON value");
+        if (_at != _text.size()) fail("there is more text after the JSON value");
         return result;
     }
 
@@ -273,50 +273,50 @@ class Reader {
     [[noreturn]] void fail(const std::string& reason) const {
         std::size_t line = 1;
         std::size_t line_start = 0;
-        for (std::size_t i = 0; i < at_; ++i) {
-            if (text_[i] == '\n') ++line, line_start = i + 1;
+        for (std::size_t i = 0; i < _at; ++i) {
+            if (_text[i] == '\n') ++line, line_start = i + 1;
         }
         throw InputError("Not valid JSON at line " + std::to_string(line) + ", column " +
-                         std::to_string(at_ - line_start + 1) + ": " + reason + ".");
+                         std::to_string(_at - line_start + 1) + ": " + reason + ".");
     }
 
-    bool at_end() const { return at_ >= text_.size(); }
-    bool next_is(char c) const { return !at_end() && text_[at_] == c; }
-    bool next_is_digit() const { return !at_end() && text_[at_] >= '0' && text_[at_] <= '9'; }
+    bool at_end() const { return _at >= _text.size(); }
+    bool next_is(char c) const { return !at_end() && _text[_at] == c; }
+    bool next_is_digit() const { return !at_end() && _text[_at] >= '0' && _text[_at] <= '9'; }
 
     bool take(char c) {
         if (!next_is(c)) return false;
-        ++at_;
+        ++_at;
         return true;
     }
 
     void skip_space() {
         while (next_is(' ') || next_is('\t') || next_is('\n') || next_is('\r'))
-            ++at_;
+            ++_at;
     }
 
     void skip_digits() {
         while (next_is_digit())
-            ++at_;
+            ++_at;
     }
 
     void enter() {
-        if (++depth_ > MAX_DEPTH) {
+        if (++_depth > MAX_DEPTH) {
             fail("arrays and objects nest deeper than " + std::to_string(MAX_DEPTH) + " levels");
         }
-        ++at_;
+        ++_at;
     }
 
     Json word(std::string_view spelling, Json meaning) {
-        if (text_.substr(at_, spelling.size()) != spelling) fail("expected a value");
-        at_ += spelling.size();
+        if (_text.substr(_at, spelling.size()) != spelling) fail("expected a value");
+        _at += spelling.size();
         return meaning;
     }
 
     Json value() {
         if (at_end()) fail("the text ends where a value should be");
         constexpr double infinity = std::numeric_limits<double>::infinity();
-        switch (text_[at_]) {
+        switch (_text[_at]) {
             case '{':
                 return object();
             case '[':
@@ -334,7 +334,7 @@ class Reader {
             case 'I':
                 return word("Infinity", infinity);
             case '-':
-                if (text_.substr(at_, 2) == "-I") return word("-Infinity", -infinity);
+                if (_text.substr(_at, 2) == "-I") return word("-Infinity", -infinity);
                 return number();
             default:
                 if (next_is_digit()) return number();
@@ -354,7 +354,7 @@ class Reader {
             } while (take(','));
             if (!take(']')) fail("expected ',' or ']' after an element of a list");
         }
-        --depth_;
+        --_depth;
         return result;
     }
 
@@ -381,7 +381,7 @@ class Reader {
             } while (take(','));
             if (!take('}')) fail("expected ',' or '}' after a member of an object");
         }
-        --depth_;
+        --_depth;
         Json result = Json::object();
         auto& store = result.get_ref<Json::object_t&>();
         store.reserve(members.size());
@@ -393,17 +393,17 @@ class Reader {
     }
 
     std::string string() {
-        ++at_;
+        ++_at;
         std::string out;
         for (;;) {
-            const std::size_t run = at_;
-            while (!at_end() && is_plain(text_[at_]))
-                ++at_;
-            out.append(text_.substr(run, at_ - run));
+            const std::size_t run = _at;
+            while (!at_end() && is_plain(_text[_at]))
+                ++_at;
+            out.append(_text.substr(run, _at - run));
             if (at_end()) fail("a text is not closed with '\"'");
-            const auto c = static_cast<unsigned char>(text_[at_]);
+            const auto c = static_cast<unsigned char>(_text[_at]);
             if (c == '"') {
-                ++at_;
+                ++_at;
                 return out;
             }
             if (c == '\\') {
@@ -411,30 +411,30 @@ class Reader {
             } else if (c < 0x20) {
                 fail("a text holds a raw control character");
             } else {
-                const utf8::Decoded d = utf8::decode(text_, at_);
+                const utf8::Decoded d = utf8::decode(_text, _at);
                 if (d.length == 0) fail("the bytes here are not UTF-8");
-                out.append(text_.substr(at_, d.length));
-                at_ += d.length;
+                out.append(_text.substr(_at, d.length));
+                _at += d.length;
             }
         }
     }
 
     // Four hexadecimal digits after "\u".
     char32_t unicode_escape() {
-        if (text_.substr(at_, 2) != "\\u") fail("expected a \\u escape");
+        if (_text.substr(_at, 2) != "\\u") fail("expected a \\u escape");
         char32_t unit = 0;
         for (std::size_t k = 2; k < 6; ++k) {
-            const char c = at_ + k < text_.size() ? text_[at_ + k] : '\0';
+            const char c = _at + k < _text.size() ? _text[_at + k] : '\0';
             const int digit = utf8::hex_value(c);
             if (digit < 0) fail("expected four hexadecimal digits after \\u");
             unit = unit << 4 | static_cast<char32_t>(digit);
         }
-        at_ += 6;
+        _at += 6;
         return unit;
     }
 
     void escape(std::string& out) {
-        const char c = at_ + 1 < text_.size() ? text_[at_ + 1] : '\0';
+        const char c = _at + 1 < _text.size() ? _text[_at + 1] : '\0';
         const char* simple = nullptr;
         switch (c) {
             case '"':
@@ -468,20 +468,20 @@ class Reader {
         }
         if (simple) {
             out += simple;
-            at_ += 2;
+            _at += 2;
             return;
         }
-        const std::size_t start = at_;
+        const std::size_t start = _at;
         char32_t c32 = unicode_escape();
         if (c32 >= 0xD800 && c32 <= 0xDBFF) {
-            const char32_t low = text_.substr(at_, 2) == "\\u" ? unicode_escape() : 0;
+            const char32_t low = _text.substr(_at, 2) == "\\u" ? unicode_escape() : 0;
             if (low < 0xDC00 || low > 0xDFFF) {
-                at_ = start;
+                _at = start;
                 fail("a \\u escape holds half of a surrogate pair without the other half");
             }
             c32 = 0x10000 + ((c32 - 0xD800) << 10) + (low - 0xDC00);
         } else if (c32 >= 0xDC00 && c32 <= 0xDFFF) {
-            at_ = start;
+            _at = start;
             fail("a \\u escape holds half of a surrogate pair without the other half");
         }
         utf8::append(c32, out);
@@ -489,7 +489,7 @@ class Reader {
 
     // JSON's grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
     Json number() {
-        const std::size_t start = at_;
+        const std::size_t start = _at;
         const bool negative = take('-');
         if (take('0')) {
             if (next_is_digit()) fail("a number starts with a needless zero");
@@ -506,12 +506,12 @@ class Reader {
         }
         if (next_is('e') || next_is('E')) {
             integral = false;
-            ++at_;
+            ++_at;
             if (!take('+')) take('-');
             if (!next_is_digit()) fail("expected a digit in the exponent");
             skip_digits();
         }
-        const std::string_view text = text_.substr(start, at_ - start);
+        const std::string_view text = _text.substr(start, _at - start);
         const char* const first = text.data();
         const char* const last = first + text.size();
         if (integral && negative) {
@@ -533,9 +533,9 @@ class Reader {
         return d;
     }
 
-    std::string_view text_;
-    std::size_t at_ = 0;
-    std::size_t depth_ = 0;
+    std::string_view _text;
+    std::size_t _at = 0;
+    std::size_t _depth = 0;
 };
 
 }  // namespace

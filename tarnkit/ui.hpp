@@ -37,7 +37,7 @@ struct Pad {
     int after = 0;
     constexpr Pad() = default;
     constexpr Pad(int both) : before(both), after(both) {}  // NOLINT: implicit on purpose
-    constexpr Pad(int before_, int after_) : before(before_), after(after_) {}
+    constexpr Pad(int first, int second) : before(first), after(second) {}
 };
 
 enum class Side { top, bottom, left, right };

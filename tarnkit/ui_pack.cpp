@@ -119,14 +119,14 @@ PackLayout::PackLayout(QWidget* parent) : QLayout(parent) {
 }
 
 PackLayout::~PackLayout() {
-    for (Slave& slave : _slaves)
-        delete slave.item;
+    for (Packed& packed : _packed)
+        delete packed.item;
 }
 
 void PackLayout::pack(QWidget* widget, const PackOptions& options) {
-    for (Slave& slave : _slaves) {
-        if (slave.item->widget() == widget) {  // packed again: new options, same place
-            slave.options = options;
+    for (Packed& packed : _packed) {
+        if (packed.item->widget() == widget) {  // packed again: new options, same place
+            packed.options = options;
             invalidate();
             return;
         }
@@ -136,7 +136,7 @@ void PackLayout::pack(QWidget* widget, const PackOptions& options) {
         parent->isVisible() &&
         !(widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide));
     addChildWidget(widget);
-    _slaves.push_back({new KitItem(widget), options});
+    _packed.push_back({new KitItem(widget), options});
     invalidate();
     if (show) widget->show();
 }
@@ -148,26 +148,26 @@ void PackLayout::set_propagate(bool on) {
 }
 
 void PackLayout::drop_all() {
-    for (Slave& slave : _slaves)
-        delete slave.item;
-    _slaves.clear();
+    for (Packed& packed : _packed)
+        delete packed.item;
+    _packed.clear();
     invalidate();
 }
 
 void PackLayout::addItem(QLayoutItem* item) {
-    _slaves.push_back({item, {}});
+    _packed.push_back({item, {}});
     invalidate();
 }
 
 QLayoutItem* PackLayout::itemAt(int index) const {
     if (index < 0 || index >= count()) return nullptr;
-    return _slaves[static_cast<std::size_t>(index)].item;
+    return _packed[static_cast<std::size_t>(index)].item;
 }
 
 QLayoutItem* PackLayout::takeAt(int index) {
     if (index < 0 || index >= count()) return nullptr;
-    QLayoutItem* item = _slaves[static_cast<std::size_t>(index)].item;
-    _slaves.erase(_slaves.begin() + index);
+    QLayoutItem* item = _packed[static_cast<std::size_t>(index)].item;
+    _packed.erase(_packed.begin() + index);
     invalidate();
     return item;
 }
@@ -181,10 +181,10 @@ QSize PackLayout::sizeHint() const {
     if (!_propagate) return {0, 0};
     if (_hint) return *_hint;
     int width = 0, height = 0, max_width = 0, max_height = 0;
-    for (const Slave& slave : _slaves) {
-        if (slave.item->isEmpty()) continue;
-        const QSize request = slave.item->sizeHint();
-        const PackOptions& o = slave.options;
+    for (const Packed& packed : _packed) {
+        if (packed.item->isEmpty()) continue;
+        const QSize request = packed.item->sizeHint();
+        const PackOptions& o = packed.options;
         const int w = request.width() + total(o.padx) + 2 * o.ipadx;
         const int h = request.height() + total(o.pady) + 2 * o.ipady;
         if (along_y(o.side)) {
@@ -203,10 +203,10 @@ void PackLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     const QRect area = contentsRect();
     std::vector<QSize> parcels;  // each child's size with padding
-    parcels.reserve(_slaves.size());
-    for (const Slave& slave : _slaves) {
-        const QSize request = slave.item->isEmpty() ? QSize(-1, -1) : slave.item->sizeHint();
-        const PackOptions& o = slave.options;
+    parcels.reserve(_packed.size());
+    for (const Packed& packed : _packed) {
+        const QSize request = packed.item->isEmpty() ? QSize(-1, -1) : packed.item->sizeHint();
+        const PackOptions& o = packed.options;
         parcels.emplace_back(request.width() + total(o.padx) + 2 * o.ipadx,
                              request.height() + total(o.pady) + 2 * o.ipady);
     }
@@ -214,9 +214,9 @@ void PackLayout::setGeometry(const QRect& rect) {
     // Tk packer's share of the cavity among the expanding children from there.
     auto expansion = [&](std::size_t from, int cavity, bool y) {
         int least = cavity, expanding = 0;
-        for (std::size_t i = from; i < _slaves.size(); ++i) {
-            if (_slaves[i].item->isEmpty()) continue;
-            const PackOptions& o = _slaves[i].options;
+        for (std::size_t i = from; i < _packed.size(); ++i) {
+            if (_packed[i].item->isEmpty()) continue;
+            const PackOptions& o = _packed[i].options;
             const int size = y ? parcels[i].height() : parcels[i].width();
             if (along_y(o.side) != y) {
                 if (expanding) least = std::min(least, (cavity - size) / expanding);
@@ -230,10 +230,10 @@ void PackLayout::setGeometry(const QRect& rect) {
     };
 
     int cx = area.x(), cy = area.y(), cw = area.width(), ch = area.height();
-    for (std::size_t i = 0; i < _slaves.size(); ++i) {
-        QLayoutItem* item = _slaves[i].item;
+    for (std::size_t i = 0; i < _packed.size(); ++i) {
+        QLayoutItem* item = _packed[i].item;
         if (item->isEmpty()) continue;
-        const PackOptions& o = _slaves[i].options;
+        const PackOptions& o = _packed[i].options;
         int fx = cx, fy = cy, fw = cw, fh = ch;
         if (along_y(o.side)) {
             const int wanted = parcels[i].height() + (o.expand ? expansion(i, ch, true) : 0);

@@ -48,7 +48,7 @@ class PackLayout : public QLayout {
     void addItem(QLayoutItem* item) override;
     QLayoutItem* itemAt(int index) const override;
     QLayoutItem* takeAt(int index) override;
-    int count() const override { return static_cast<int>(_slaves.size()); }
+    int count() const override { return static_cast<int>(_packed.size()); }
     QSize sizeHint() const override;
     QSize minimumSize() const override { return {0, 0}; }
     QSize maximumSize() const override { return {QLAYOUTSIZE_MAX, QLAYOUTSIZE_MAX}; }
@@ -57,11 +57,11 @@ class PackLayout : public QLayout {
     void invalidate() override;
 
   private:
-    struct Slave {
+    struct Packed {
         QLayoutItem* item;
         PackOptions options;
     };
-    std::vector<Slave> _slaves;
+    std::vector<Packed> _packed;
     bool _propagate = true;
     mutable std::optional<QSize> _hint;
 };

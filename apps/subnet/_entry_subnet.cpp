@@ -35,19 +35,19 @@ QString qs(const std::string& text) {
 class EventWatcher : public QObject {
   public:
     EventWatcher(QObject* watched, QEvent::Type type, std::function<void()> on_event)
-        : QObject(watched), type_(type), on_event_(std::move(on_event)) {
+        : QObject(watched), _type(type), _on_event(std::move(on_event)) {
         watched->installEventFilter(this);
     }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == type_) on_event_();
+        if (event->type() == _type) _on_event();
         return QObject::eventFilter(watched, event);
     }
 
   private:
-    QEvent::Type type_;
-    std::function<void()> on_event_;
+    QEvent::Type _type;
+    std::function<void()> _on_event;
 };
 
 // Runs one call into the arithmetic. A refusal goes to the status line in BAD

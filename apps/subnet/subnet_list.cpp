@@ -33,13 +33,13 @@ QString usable_text(const tarnkit::subnet::NetworkDescription& d) {
 
 SubnetList::SubnetList(QWidget* parent, std::vector<tarnkit::subnet::NetworkDescription> records)
     : QWidget(parent),
-      records_(std::move(records)),
-      cidr_font_(theme::qfont(theme::Font{"Consolas", 11, true})),
-      range_font_(theme::qfont(theme::MONO)),
-      usable_font_(theme::qfont(theme::MONO_S)),
-      cidr_metrics_(cidr_font_),
-      range_metrics_(range_font_),
-      usable_metrics_(usable_font_) {
+      _records(std::move(records)),
+      _cidr_font(theme::qfont(theme::Font{"Consolas", 11, true})),
+      _range_font(theme::qfont(theme::MONO)),
+      _usable_font(theme::qfont(theme::MONO_S)),
+      _cidr_metrics(_cidr_font),
+      _range_metrics(_range_font),
+      _usable_metrics(_usable_font) {
     setObjectName(QStringLiteral("subnet_list"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -49,27 +49,27 @@ SubnetList::SubnetList(QWidget* parent, std::vector<tarnkit::subnet::NetworkDesc
     // IPv6 cidr widens the column rather than being cut into another address.
     const tarnkit::subnet::NetworkDescription* longest_cidr = nullptr;
     std::size_t range_chars = 0;
-    for (const auto& d : records_) {
+    for (const auto& d : _records) {
         if (longest_cidr == nullptr || d.cidr.size() > longest_cidr->cidr.size()) longest_cidr = &d;
         range_chars = std::max(range_chars, d.first.size() + d.last.size() + 3);
     }
-    cidr_column_ = cidr_metrics_.horizontalAdvance(QLatin1Char('0')) * CIDR_CHARS;
+    _cidr_column = _cidr_metrics.horizontalAdvance(QLatin1Char('0')) * CIDR_CHARS;
     if (longest_cidr != nullptr)
-        cidr_column_ =
-            std::max(cidr_column_,
-                     cidr_metrics_.horizontalAdvance(QString::fromStdString(longest_cidr->cidr)));
-    text_height_ =
-        std::max({cidr_metrics_.height(), range_metrics_.height(), usable_metrics_.height()});
-    pitch_ = 2 * BORDER + 2 * PAD_Y + text_height_ + GAP;
-    const QString usable_sample = records_.empty() ? QString() : usable_text(records_.front());
-    width_hint_ =
-        2 * (BORDER + PAD_X) + cidr_column_ + 2 * SPACING +
-        range_metrics_.horizontalAdvance(QLatin1Char('0')) * static_cast<int>(range_chars) +
-        usable_metrics_.horizontalAdvance(usable_sample);
+        _cidr_column =
+            std::max(_cidr_column,
+                     _cidr_metrics.horizontalAdvance(QString::fromStdString(longest_cidr->cidr)));
+    _text_height =
+        std::max({_cidr_metrics.height(), _range_metrics.height(), _usable_metrics.height()});
+    _pitch = 2 * BORDER + 2 * PAD_Y + _text_height + GAP;
+    const QString usable_sample = _records.empty() ? QString() : usable_text(_records.front());
+    _width_hint =
+        2 * (BORDER + PAD_X) + _cidr_column + 2 * SPACING +
+        _range_metrics.horizontalAdvance(QLatin1Char('0')) * static_cast<int>(range_chars) +
+        _usable_metrics.horizontalAdvance(usable_sample);
 }
 
 QSize SubnetList::sizeHint() const {
-    return {width_hint_, static_cast<int>(records_.size()) * pitch_};
+    return {_width_hint, static_cast<int>(_records.size()) * _pitch};
 }
 
 // The list may be narrower than its widest row: like packed labels, the texts
@@ -82,17 +82,17 @@ void SubnetList::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect area = event->rect();
     painter.fillRect(area, theme::GROUND);
-    if (records_.empty() || pitch_ <= 0) return;
-    const int count = static_cast<int>(records_.size());
-    const int first = std::clamp(area.top() / pitch_, 0, count - 1);
-    const int last = std::clamp(area.bottom() / pitch_, 0, count - 1);
+    if (_records.empty() || _pitch <= 0) return;
+    const int count = static_cast<int>(_records.size());
+    const int first = std::clamp(area.top() / _pitch, 0, count - 1);
+    const int last = std::clamp(area.bottom() / _pitch, 0, count - 1);
     for (int index = first; index <= last; ++index)
         paint_row(painter, index);
 }
 
 void SubnetList::paint_row(QPainter& painter, int index) const {
-    const auto& d = records_[static_cast<std::size_t>(index)];
-    const QRect row(0, row_top(index), width(), pitch_ - GAP);
+    const auto& d = _records[static_cast<std::size_t>(index)];
+    const QRect row(0, row_top(index), width(), _pitch - GAP);
     painter.fillRect(row, theme::LINE);
     painter.fillRect(row.adjusted(BORDER, BORDER, -BORDER, -BORDER), theme::CARD);
 
@@ -102,29 +102,29 @@ void SubnetList::paint_row(QPainter& painter, int index) const {
     const int flags = Qt::AlignVCenter | Qt::TextSingleLine;
 
     const QString usable = usable_text(d);
-    const int usable_width = usable_metrics_.horizontalAdvance(usable);
+    const int usable_width = _usable_metrics.horizontalAdvance(usable);
     const QRect usable_box(content.right() + 1 - usable_width, content.top(), usable_width,
                            content.height());
 
     painter.setClipRect(content);
-    painter.setFont(cidr_font_);
+    painter.setFont(_cidr_font);
     painter.setPen(theme::INK);
-    painter.drawText(QRect(content.left(), content.top(), cidr_column_, content.height()),
+    painter.drawText(QRect(content.left(), content.top(), _cidr_column, content.height()),
                      flags | Qt::AlignLeft, QString::fromStdString(d.cidr));
 
     // The range gives way when the row is too narrow for all three texts,
     // and shows that it does with an ellipsis.
-    painter.setFont(range_font_);
+    painter.setFont(_range_font);
     painter.setPen(theme::CYAN);
-    const int range_left = content.left() + cidr_column_ + SPACING;
+    const int range_left = content.left() + _cidr_column + SPACING;
     const int range_room = std::max(0, usable_box.left() - SPACING - range_left);
     QString range = range_text(d);
-    if (range_metrics_.horizontalAdvance(range) > range_room)
-        range = range_metrics_.elidedText(range, Qt::ElideRight, range_room);
+    if (_range_metrics.horizontalAdvance(range) > range_room)
+        range = _range_metrics.elidedText(range, Qt::ElideRight, range_room);
     painter.drawText(QRect(range_left, content.top(), range_room, content.height()),
                      flags | Qt::AlignLeft, range);
 
-    painter.setFont(usable_font_);
+    painter.setFont(_usable_font);
     painter.setPen(theme::INK_3);
     painter.drawText(usable_box, flags | Qt::AlignLeft, usable);
     painter.setClipping(false);

@@ -21,13 +21,13 @@ class SubnetList : public QWidget {
   public:
     SubnetList(QWidget* parent, std::vector<tarnkit::subnet::NetworkDescription> records);
 
-    const std::vector<tarnkit::subnet::NetworkDescription>& records() const { return records_; }
+    const std::vector<tarnkit::subnet::NetworkDescription>& records() const { return _records; }
 
     // The width of the cidr column: 22 characters, or the longest cidr.
-    int cidr_column() const { return cidr_column_; }
+    int cidr_column() const { return _cidr_column; }
     // The height of one row with the gap below it, and the top of row `index`.
-    int pitch() const { return pitch_; }
-    int row_top(int index) const { return index * pitch_; }
+    int pitch() const { return _pitch; }
+    int row_top(int index) const { return index * _pitch; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -38,15 +38,15 @@ class SubnetList : public QWidget {
   private:
     void paint_row(QPainter& painter, int index) const;
 
-    std::vector<tarnkit::subnet::NetworkDescription> records_;
-    QFont cidr_font_;
-    QFont range_font_;
-    QFont usable_font_;
-    QFontMetrics cidr_metrics_;
-    QFontMetrics range_metrics_;
-    QFontMetrics usable_metrics_;
-    int cidr_column_ = 0;
-    int text_height_ = 0;  // the tallest of the three texts
-    int pitch_ = 0;
-    int width_hint_ = 0;
+    std::vector<tarnkit::subnet::NetworkDescription> _records;
+    QFont _cidr_font;
+    QFont _range_font;
+    QFont _usable_font;
+    QFontMetrics _cidr_metrics;
+    QFontMetrics _range_metrics;
+    QFontMetrics _usable_metrics;
+    int _cidr_column = 0;
+    int _text_height = 0;  // the tallest of the three texts
+    int _pitch = 0;
+    int _width_hint = 0;
 };

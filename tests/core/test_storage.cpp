@@ -65,17 +65,17 @@ constexpr const char* HOME = "HOME";
 // Sets an environment variable (or unsets it, given nothing) for one scope.
 class ScopedEnvironment {
   public:
-    ScopedEnvironment(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
+    ScopedEnvironment(const char* name, const std::optional<std::string>& value) : _name(name) {
+        if (const char* old = std::getenv(name)) _old = old;
         set_environment(name, value);
     }
-    ~ScopedEnvironment() { set_environment(name_, old_); }
+    ~ScopedEnvironment() { set_environment(_name, _old); }
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
   private:
-    const char* name_;
-    std::optional<std::string> old_;
+    const char* _name;
+    std::optional<std::string> _old;
 };
 
 // A fresh, empty folder for each test, removed afterwards.
@@ -346,22 +346,22 @@ TEST_F(Storage, FailuresLeaveTheTargetAsItWas) {
 class FileSizeLimit {
   public:
     explicit FileSizeLimit(rlim_t bytes) {
-        old_handler_ = signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit = old_;
+        _old_handler = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &_old);
+        rlimit limit = _old;
         limit.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &limit);
     }
     ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, old_handler_);
+        setrlimit(RLIMIT_FSIZE, &_old);
+        signal(SIGXFSZ, _old_handler);
     }
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
   private:
-    rlimit old_{};
-    void (*old_handler_)(int) = nullptr;
+    rlimit _old{};
+    void (*_old_handler)(int) = nullptr;
 };
 
 TEST_F(Storage, FullDiskFailsAndLeavesTheTargetAsItWas) {
