@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <stdexcept>
 #include <string>
 
@@ -132,10 +131,8 @@ std::pair<QFrame*, QPlainTextEdit*> mono_box(QWidget* parent, int height, std::s
                                     "\": use none, char or word.");
     }
     QFrame* box = frame(parent, theme::CARD_2, theme::LINE);
-    auto* bar = new QScrollBar(Qt::Vertical);
-    detail::style_scrollbar(bar);
     auto* text = new MonoText(box, std::max(height, 1));
-    text->setFrameStyle(QFrame::NoFrame);
+    detail::vertical_scrollbar(text);
     text->setFont(theme::qfont(theme::MONO));
     QPalette palette = text->palette();
     palette.setColor(QPalette::Base, theme::CARD_2);
@@ -147,10 +144,6 @@ std::pair<QFrame*, QPlainTextEdit*> mono_box(QWidget* parent, int height, std::s
     // Wrapping at words still breaks a word longer than a line, so no text is hidden.
     text->setWordWrapMode(wrap == "char" ? QTextOption::WrapAnywhere
                                          : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    // The text box keeps the scrollbar at its right edge, the full height.
-    text->setVerticalScrollBar(bar);
-    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pack(text, {.side = Side::left, .fill = Fill::both, .expand = true});
     return {box, text};
 }

@@ -13,7 +13,8 @@
 namespace tarnkit::ui {
 namespace detail {
 
-void style_scrollbar(QScrollBar* bar) {
+QScrollBar* vertical_scrollbar(QAbstractScrollArea* area) {
+    auto* bar = new QScrollBar(Qt::Vertical);
     bar->setStyleSheet(
         QStringLiteral(
             "QScrollBar:vertical { background: %1; width: 14px; margin: 0px; border: none; }"
@@ -22,6 +23,11 @@ void style_scrollbar(QScrollBar* bar) {
             " { height: 0px; border: none; background: none; }"
             " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
             .arg(theme::GROUND.name(), theme::CARD.name()));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setVerticalScrollBar(bar);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return bar;
 }
 
 }  // namespace detail
@@ -88,19 +94,13 @@ class ScrollerWheel : public QObject {
 Scroller::Scroller(QWidget* parent) {
     outer = frame(parent, theme::GROUND);
     canvas = new QScrollArea(outer);
-    bar = new QScrollBar(Qt::Vertical);
-    canvas->setFrameShape(QFrame::NoFrame);
+    bar = detail::vertical_scrollbar(canvas);
     canvas->setFocusPolicy(Qt::NoFocus);
-    canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     canvas->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     canvas->setWidgetResizable(false);
     detail::set_colours(canvas, theme::GROUND);
     window = canvas->viewport();
     detail::set_colours(window, theme::GROUND);
-    detail::style_scrollbar(bar);
-    // The canvas keeps its scrollbar at its right edge, the full height.
-    canvas->setVerticalScrollBar(bar);
 
     inner = frame(outer, theme::GROUND);
     canvas->setWidget(inner);

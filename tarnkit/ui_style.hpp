@@ -4,6 +4,7 @@
 #include <QColor>
 #include <optional>
 
+class QAbstractScrollArea;
 class QScrollBar;
 class QWidget;
 
@@ -16,7 +17,9 @@ void set_colours(QWidget* widget, const QColor& background,
 // The background colour that `widget` has now.
 QColor background_of(const QWidget* widget);
 
-// Styles a scrollbar of the kit: CARD slider on a GROUND trough, flat.
-void style_scrollbar(QScrollBar* bar);
+// Gives `area` the kit's vertical scrollbar (a CARD slider on a GROUND trough,
+// flat), always shown at its right edge for the full height, no horizontal
+// scrollbar and no frame of its own; returns the scrollbar.
+QScrollBar* vertical_scrollbar(QAbstractScrollArea* area);
 
 }  // namespace tarnkit::ui::detail

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "apps/subnet/description_grid.hpp"
 #include "apps/subnet/subnet_list.hpp"
 #include "tarnkit/subnet.hpp"
 
@@ -89,44 +90,6 @@ std::array<std::pair<const char*, const std::string*>, 8> cells(const subnet::Ne
              {"Total addresses", &total}}};
 }
 
-constexpr int CELL_GAP = 34;  // right of every cell of the description grid
-
-// The description grid shows its eight cells in four columns. The values of
-// a long IPv6 network need more room than a window of usual width has in
-// four; they then take two, or one, so that no value is ever cut short.
-int grid_columns(const QList<QWidget*>& cells, int room) {
-    for (int columns : {4, 2}) {
-        int width = 0;
-        for (int column = 0; column < columns; ++column) {
-            int widest = 0;
-            for (qsizetype i = column; i < cells.size(); i += columns)
-                widest = std::max(widest, cells[i]->sizeHint().width());
-            width += widest + CELL_GAP;
-        }
-        if (width <= room) return columns;
-    }
-    return 1;
-}
-
-// Places the cells of the description grid in as many columns as the window's
-// width has room for; again whenever that changes.
-void place_cells(QWidget* grid, const QWidget* window) {
-    // The room inside the box: the window less the body's padding (22 each
-    // side), the box's border and its padding (20 each side).
-    const int room = window->width() - 2 * 22 - 2 * (1 + 20);
-    const QList<QWidget*> cells = grid->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    const int columns = grid_columns(cells, room);
-    if (grid->property("columns").toInt() == columns) return;
-    grid->setProperty("columns", columns);
-    for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
-        ui::grid(cells[i], {.row = i / columns,
-                            .column = i % columns,
-                            .sticky = Anchor::w,
-                            .padx = Pad{0, CELL_GAP},
-                            .pady = Pad{0, 10}});
-    }
-}
-
 }  // namespace
 
 Calculator::Calculator()
@@ -152,10 +115,6 @@ Calculator::Calculator()
 
     main = ui::pack(ui::frame(app.body, theme::GROUND), {.fill = Fill::x});
     main->setObjectName(QStringLiteral("description"));
-    new EventWatcher(app.root, QEvent::Resize, [this] {
-        if (auto* grid = main->findChild<QWidget*>(QStringLiteral("grid")))
-            place_cells(grid, app.root);
-    });
 
     QFrame* tools =
         ui::pack(ui::frame(app.body, theme::GROUND), {.fill = Fill::x, .pady = Pad{14, 0}});
@@ -213,18 +172,20 @@ void Calculator::calculate() {
     ui::pack(ui::label(head, QStringLiteral("IPv%1").arg(d.version), theme::INK_3, theme::MONO),
              {.side = Side::right});
 
-    QFrame* grid = ui::pack(ui::frame(content, theme::CARD), {.fill = Fill::x, .pady = Pad{14, 0}});
+    // A plain widget: its cells lie on the content's CARD.
+    QWidget* grid = ui::pack(new QWidget(content), {.fill = Fill::x, .pady = Pad{14, 0}});
     const std::string usable = subnet::grouped(d.usable);
     const std::string total = subnet::grouped(d.total);
     grid->setObjectName(QStringLiteral("grid"));
+    auto* layout = new DescriptionGrid(grid);
     for (const auto& [caption, value] : cells(d, usable, total)) {
         QFrame* cell = ui::frame(grid, theme::CARD);
+        layout->addWidget(cell);
         ui::pack(ui::label(cell, QString::fromUtf8(caption).toUpper(), theme::INK_3, theme::MONO_S),
                  {.fill = Fill::x, .anchor = Anchor::w});
         ui::pack(ui::label(cell, qs(*value), theme::INK, theme::Font{"Consolas", 11}),
                  {.fill = Fill::x, .anchor = Anchor::w});
     }
-    place_cells(grid, app.root);
 
     if (d.binary_mask && !d.binary_mask->empty()) {
         ui::pack(ui::label(content, QStringLiteral("mask in binary   ") + qs(*d.binary_mask),

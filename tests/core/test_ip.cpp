@@ -4,21 +4,13 @@
 
 #include <string>
 
+#include "refusal.hpp"
 #include "tarnkit/ip.hpp"
 #include "tarnkit/subnet.hpp"
 
 namespace ip = tarnkit::ip;
 
 namespace {
-
-std::string refusal(std::string_view text, ip::Network (*read)(std::string_view)) {
-    try {
-        read(text);
-    } catch (const tarnkit::InputError& e) {
-        return e.what();
-    }
-    return "(accepted)";
-}
 
 ip::Network read_address_as_network(std::string_view text) {
     const ip::Address a = ip::parse_address(text);
@@ -172,7 +164,7 @@ TEST(IpRead, RefusalsSayWhatAndWhere) {
          "04 has a leading zero; leading zeros are not allowed (in ::ffff:1.2.3.04)"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(refusal(c.text, ip::parse_network), c.message) << c.text;
+        EXPECT_EQ(refusal([&] { ip::parse_network(c.text); }), c.message) << c.text;
 }
 
 TEST(IpRead, AddressRefusals) {
@@ -188,7 +180,7 @@ TEST(IpRead, AddressRefusals) {
          "A zone index such as %1 has no place in a network; leave it out (in fe80::1%1)"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(refusal(c.text, read_address_as_network), c.message) << c.text;
+        EXPECT_EQ(refusal([&] { read_address_as_network(c.text); }), c.message) << c.text;
 }
 
 TEST(IpExcerpt, CutsLongAndStrangeText) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "refusal.hpp"
 #include "tarnkit/subnet.hpp"
 
 namespace sn = tarnkit::subnet;
@@ -14,15 +15,6 @@ namespace {
 const Count two_128 = Count(1) << 128;
 
 // The message of the InputError that `call` throws.
-std::string refusal(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const tarnkit::InputError& e) {
-        return e.what();
-    }
-    return "(accepted)";
-}
-
 void expect_same(const sn::NetworkDescription& a, const sn::NetworkDescription& b) {
     EXPECT_EQ(a.input, b.input);
     EXPECT_EQ(a.version, b.version);
