@@ -16,6 +16,7 @@
 
 #include "tarnkit/theme.hpp"
 
+class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -146,6 +147,9 @@ QLineEdit* field(QWidget* parent, const QString& caption, const QString& value =
 QPushButton* button(QWidget* parent, const QString& text, std::function<void()> command,
                     bool primary = false, bool danger = false);
 QFrame* card(QWidget* parent);
+// A check box in INK_2 on the parent's background; on_toggle gets the new state.
+QCheckBox* checkbox(QWidget* parent, const QString& text, bool checked = false,
+                    std::function<void(bool)> on_toggle = {});
 // wrap: "none", "char" or "word".
 std::pair<QFrame*, QPlainTextEdit*> mono_box(QWidget* parent, int height = 14,
                                              std::string_view wrap = "none");
@@ -175,8 +179,12 @@ class Scroller {
 
 QFrame* finding_row(QWidget* parent, const QString& severity, const QString& title,
                     const QString& detail, const QString& fix = {}, const QVariant& evidence = {});
-// The chosen path, or an empty text when the user cancels.
-QString save_dialog(const QString& default_name, const QString& kind = QStringLiteral("PDF"));
+// The chosen path, or an empty text when the user cancels. The files offered
+// are "<kind> file (*<extension>)" and all files; a name typed without an
+// extension gets `extension`. Without one, a PDF kind saves ".pdf" and any
+// other kind ".txt".
+QString save_dialog(const QString& default_name, const QString& kind = QStringLiteral("PDF"),
+                    const QString& extension = {});
 void warn(const QString& title, const QString& text);
 void inform(const QString& title, const QString& text);
 

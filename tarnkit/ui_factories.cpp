@@ -1,5 +1,6 @@
 // Widget factories: headings, labels, entries, buttons, cards and text boxes
 // in the kit's colours, fonts and spacing.
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
@@ -116,6 +117,28 @@ QPushButton* button(QWidget* parent, const QString& text, std::function<void()> 
     result->setAutoDefault(false);
     result->setDefault(false);
     if (command) QObject::connect(result, &QPushButton::clicked, result, std::move(command));
+    return result;
+}
+
+QCheckBox* checkbox(QWidget* parent, const QString& text, bool checked,
+                    std::function<void(bool)> on_toggle) {
+    auto* result = new QCheckBox(text, parent);
+    // The box: CARD_2 with a LINE border like an entry, filled CYAN when checked.
+    result->setStyleSheet(
+        QStringLiteral("QCheckBox { color: %1; background-color: %2; spacing: 8px; }"
+                       " QCheckBox::indicator { width: 12px; height: 12px;"
+                       " border: 1px solid %3; background-color: %4; }"
+                       " QCheckBox::indicator:checked { background-color: %5; border-color: %5; }"
+                       " QCheckBox::indicator:hover { border-color: %5; }"
+                       " QCheckBox:disabled { color: %6; }")
+            .arg(css(theme::INK_2), css(detail::background_of(parent)), css(theme::LINE),
+                 css(theme::CARD_2), css(theme::CYAN), css(theme::INK_3)));
+    result->setFont(theme::qfont(theme::FONT));
+    result->setCursor(Qt::PointingHandCursor);
+    // Like the buttons: reached by Tab, a click leaves the focus where it was.
+    result->setFocusPolicy(Qt::TabFocus);
+    result->setChecked(checked);
+    if (on_toggle) QObject::connect(result, &QCheckBox::toggled, result, std::move(on_toggle));
     return result;
 }
 

@@ -115,9 +115,10 @@ QFrame* finding_row(QWidget* parent, const QString& severity, const QString& tit
     return row;
 }
 
-QString save_dialog(const QString& default_name, const QString& kind) {
-    const QString extension =
-        kind == QStringLiteral("PDF") ? QStringLiteral(".pdf") : QStringLiteral(".txt");
+QString save_dialog(const QString& default_name, const QString& kind, const QString& given) {
+    const QString extension = !given.isEmpty()                ? given
+                              : kind == QStringLiteral("PDF") ? QStringLiteral(".pdf")
+                                                              : QStringLiteral(".txt");
     QFileDialog dialog;
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

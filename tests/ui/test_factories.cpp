@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QTextDocument>
 #include <memory>
+#include <vector>
 
 #include "kit_test_support.hpp"
 #include "tarnkit/ui.hpp"
@@ -151,6 +153,30 @@ TEST(Factories, ButtonColoursInEveryState) {
         EXPECT_NEAR(button->sizeHint().width(), metrics.horizontalAdvance("Work it out") + 32, 2);
         EXPECT_NEAR(button->sizeHint().height(), metrics.height() + 14, 2);
     }
+}
+
+TEST(Factories, CheckboxTogglesOnAClickAndShowsItsState) {
+    Window window({600, 400});
+    QFrame* card = ui::pack(ui::frame(window.root, theme::CARD), {.fill = ui::Fill::both});
+    std::vector<bool> seen;
+    QCheckBox* box = ui::checkbox(card, "IPv6 on nibble boundaries", false,
+                                  [&](bool on) { seen.push_back(on); });
+    ui::pack(box, {.anchor = ui::Anchor::w});
+    kit_test::settle();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(box->font().pointSize(), theme::FONT.size);
+    EXPECT_EQ(box->focusPolicy(), Qt::TabFocus);
+    // The box's own colours: CARD_2 unchecked, CYAN checked, text in INK_2, on CARD.
+    const QImage off = render(box);
+    EXPECT_TRUE(near(off.pixelColor(box->width() - 2, 2), theme::CARD, 2));
+    EXPECT_GT(kit_test::pixels_near(off, box->rect(), theme::CARD_2, 2), 20);
+    EXPECT_GT(kit_test::pixels_near(off, box->rect(), theme::INK_2, 30), 10);
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_GT(kit_test::pixels_near(render(box), box->rect(), theme::CYAN, 2), 20);
+    box->setChecked(false);
+    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(ui::checkbox(card, "on", true)->isChecked());
 }
 
 TEST(Factories, CardKeepsTheSizeItIsGiven) {

@@ -140,13 +140,15 @@ TEST(FindingRow, EvidenceTextForms) {
 TEST(Dialogs, SaveDialogOffersTheKindAndAllFilesAndAppendsTheExtension) {
     QTemporaryDir temp;
     struct Case {
-        QString kind, filter, typed, chosen;
+        QString kind, extension, filter, typed, chosen;
     };
     const Case cases[] = {
-        {"PDF", "PDF file (*.pdf)", "report", "report.pdf"},
-        {"TXT", "TXT file (*.txt)", "notes", "notes.txt"},
-        {"pdf", "pdf file (*.txt)", "lower", "lower.txt"},
-        {"TXT", "TXT file (*.txt)", "kept.log", "kept.log"},
+        {"PDF", {}, "PDF file (*.pdf)", "report", "report.pdf"},
+        {"TXT", {}, "TXT file (*.txt)", "notes", "notes.txt"},
+        {"pdf", {}, "pdf file (*.txt)", "lower", "lower.txt"},
+        {"TXT", {}, "TXT file (*.txt)", "kept.log", "kept.log"},
+        {"CSV", ".csv", "CSV file (*.csv)", "plan", "plan.csv"},
+        {"CSV", ".csv", "CSV file (*.csv)", "plan.json", "plan.json"},
     };
     for (const Case& c : cases) {
         QStringList filters;
@@ -159,7 +161,7 @@ TEST(Dialogs, SaveDialogOffersTheKindAndAllFilesAndAppendsTheExtension) {
             dialog->selectFile(c.typed);
             static_cast<QDialog*>(dialog)->accept();  // as the Save button does
         });
-        const QString path = ui::save_dialog("scan-report", c.kind);
+        const QString path = ui::save_dialog("scan-report", c.kind, c.extension);
         EXPECT_EQ(filters, QStringList({c.filter, "All files (*.*)"}));
         EXPECT_EQ(selected, c.filter);
         EXPECT_EQ(proposed, "scan-report");
