@@ -4,9 +4,7 @@
 #include <QUrl>
 #include <cstring>
 
-#ifndef TARNKIT_SITE
-#define TARNKIT_SITE "https://tarnwick.example/"
-#endif
+#include "tarnkit/config.hpp"
 
 namespace tarnkit::theme {
 
@@ -35,7 +33,7 @@ const std::map<std::string, QColor, std::less<>> GRADE_COLOUR{
     {"A", GOOD}, {"B", GOOD}, {"C", AMBER}, {"D", HIGH}, {"E", BAD}, {"F", BAD},
 };
 
-const QString SITE = QStringLiteral(TARNKIT_SITE);
+const QString SITE = QString::fromUtf8(config::SITE);
 
 QString site_host() {
     const QString host = QUrl(SITE).host();

@@ -4,20 +4,11 @@
 #include <string>
 #include <system_error>
 
+#include "tarnkit/config.hpp"
 #include "tarnkit/tarnkit.hpp"
 #include "tarnkit/ui.hpp"
 #include "tarnkit/ui_resource_base.hpp"
 #include "tarnkit/utf8.hpp"
-
-#ifndef TARNKIT_SOURCE_ROOT
-#define TARNKIT_SOURCE_ROOT "."
-#endif
-#ifndef TARNKIT_BUILD_ROOT
-#define TARNKIT_BUILD_ROOT "."
-#endif
-#ifndef TARNKIT_DATA_SUBDIR
-#define TARNKIT_DATA_SUBDIR "share/tarnwick"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -59,8 +50,8 @@ fs::path resource_base(const fs::path& executable_dir, const fs::path& build_roo
 fs::path resource(std::string_view name) {
     // Chosen once, whether or not a given file exists.
     static const fs::path base =
-        detail::resource_base(detail::executable_dir(), utf8::path(TARNKIT_BUILD_ROOT),
-                              utf8::path(TARNKIT_SOURCE_ROOT), utf8::path(TARNKIT_DATA_SUBDIR));
+        detail::resource_base(detail::executable_dir(), utf8::path(config::BUILD_ROOT),
+                              utf8::path(config::SOURCE_ROOT), utf8::path(config::DATA_SUBDIR));
     return base / utf8::path(name);
 }
 
