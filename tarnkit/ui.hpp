@@ -19,6 +19,7 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
@@ -146,6 +147,11 @@ QLineEdit* field(QWidget* parent, const QString& caption, const QString& value =
 QPushButton* button(QWidget* parent, const QString& text, std::function<void()> command,
                     bool primary = false, bool danger = false);
 QFrame* card(QWidget* parent);
+// A pop-up menu in the kit's colours, for the caller to fill and show.
+QMenu* menu(QWidget* parent);
+// Lets the user select a label's text with the mouse and, once clicked, the
+// keyboard (Tab passes it by), in the colours of an entry's selection.
+void make_selectable(QLabel* label);
 // wrap: "none", "char" or "word".
 std::pair<QFrame*, QPlainTextEdit*> mono_box(QWidget* parent, int height = 14,
                                              std::string_view wrap = "none");
