@@ -75,6 +75,15 @@ Figures summary(std::vector<double> values) {
     return {values.front(), values[values.size() / 2], values.back()};
 }
 
+// Prints one figure's minimum, median and maximum over its rounds; whether
+// the maximum is within `target` milliseconds.
+bool report(const char* what, const std::vector<double>& times, double target) {
+    const Figures f = summary(times);
+    std::printf("%s, %zu rounds: min %.2f ms, median %.2f ms, max %.2f ms (target <= %.0f ms)\n",
+                what, times.size(), f.min, f.median, f.max, target);
+    return f.max <= target;
+}
+
 double peak_megabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -187,16 +196,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const Figures click = summary(clicks);
-    std::printf(
-        "split 10.0.0.0/8 into /24: click to first painted rows, %d rounds: "
-        "min %.1f ms, median %.1f ms, max %.1f ms (target <= 150 ms)\n",
-        rounds, click.min, click.median, click.max);
-    const Figures redo = summary(again);
-    std::printf(
-        "the same click over the 65,536 rows of the last split: "
-        "min %.1f ms, median %.1f ms, max %.1f ms (target <= 150 ms)\n",
-        redo.min, redo.median, redo.max);
     std::printf(
         "peak memory (ru_maxrss): %.1f MB with 65,536 rows shown, %.1f MB before the "
         "split (target <= 150 MB)\n",
@@ -205,23 +204,15 @@ int main(int argc, char** argv) {
         std::printf("wheel: no step scrolled the list\n");
         return 1;
     }
-    const Figures wheel = summary(wheels);
-    std::printf(
-        "one wheel step repainted, %zu steps: min %.2f ms, median %.2f ms, max %.2f ms "
-        "(target <= 16 ms)\n",
-        wheels.size(), wheel.min, wheel.median, wheel.max);
-    const Figures copy = summary(copies);
-    std::printf(
-        "copy all 65,536 rows to the clipboard, %d rounds: min %.1f ms, median %.1f ms, "
-        "max %.1f ms (target < 100 ms)\n",
-        rounds, copy.min, copy.median, copy.max);
-    const Figures key = summary(keys);
-    std::printf(
-        "one key in the network entry to the painted description (with the registry line), "
-        "%zu keys: min %.2f ms, median %.2f ms, max %.2f ms (target < 16 ms)\n",
-        keys.size(), key.min, key.median, key.max);
-    const bool met = click.max <= 150 && redo.max <= 150 && peak_mb <= 150 && wheel.max <= 16 &&
-                     copy.max < 100 && key.max < 16;
+    bool met = peak_mb <= 150;
+    met &= report("split 10.0.0.0/8 into /24: click to first painted rows", clicks, 150);
+    met &= report("the same click over the 65,536 rows of the last split", again, 150);
+    met &= report("one wheel step repainted", wheels, 16);
+    met &= report("copy all 65,536 rows to the clipboard", copies, 100);
+    met &= report(
+        "one key in the network entry to the painted description (with the registry "
+        "line)",
+        keys, 16);
     std::printf("%s\n", met ? "all targets met" : "TARGET MISSED");
     return met ? 0 : 1;
 }
