@@ -1,13 +1,17 @@
 // The calculator at its largest split, 10.0.0.0/8 into /24 (65,536 rows),
-// offscreen, with the three figures that matter to a person at the window:
+// offscreen, with the figures that matter to a person at the window:
 //   - from the click on "Split" to the first painted frame that shows rows;
 //   - the whole process's peak memory with those rows shown;
-//   - one wheel step, anywhere in the list, until it is repainted.
+//   - one wheel step, anywhere in the list, until it is repainted;
+//   - copying all 65,536 rows to the clipboard;
+//   - one key in the network entry until the new description is painted.
 // Usage: bench_calculator [rounds]
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -24,24 +28,33 @@
 
 namespace {
 
-// Notes when a SubnetList has finished a paint: the filter paints it itself,
-// then swallows the event so that it is not painted twice.
+// Notes when a watched widget has finished a paint: the filter paints it
+// itself, then swallows the event so that it is not painted twice. It
+// watches a SubnetList, or, with `description` set, the description's widgets.
 class PaintWatch : public QObject {
   public:
     bool painted = false;
+    QWidget* description = nullptr;
 
   protected:
     bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::Paint && qobject_cast<SubnetList*>(object) != nullptr) {
+        if (event->type() == QEvent::Paint && watched(object)) {
             const bool handled = object->event(event);
             painted = true;
             return handled;
         }
         return false;
     }
+
+  private:
+    bool watched(QObject* object) const {
+        if (description == nullptr) return qobject_cast<SubnetList*>(object) != nullptr;
+        auto* widget = qobject_cast<QWidget*>(object);
+        return widget != nullptr && description->isAncestorOf(widget);
+    }
 };
 
-// Runs the event loop until a SubnetList has painted, and returns the
+// Runs the event loop until a watched widget has painted, and returns the
 // milliseconds since `clock` started; the pending flush of that frame is part
 // of the same pass of the loop.
 double until_painted(PaintWatch& watch, const QElapsedTimer& clock) {
@@ -60,6 +73,15 @@ struct Figures {
 Figures summary(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return {values.front(), values[values.size() / 2], values.back()};
+}
+
+// Prints one figure's minimum, median and maximum over its rounds; whether
+// the maximum is within `target` milliseconds.
+bool report(const char* what, const std::vector<double>& times, double target) {
+    const Figures f = summary(times);
+    std::printf("%s, %zu rounds: min %.2f ms, median %.2f ms, max %.2f ms (target <= %.0f ms)\n",
+                what, times.size(), f.min, f.median, f.max, target);
+    return f.max <= target;
 }
 
 double peak_megabytes() {
@@ -139,16 +161,41 @@ int main(int argc, char** argv) {
         }
     }
 
-    const Figures click = summary(clicks);
-    std::printf(
-        "split 10.0.0.0/8 into /24: click to first painted rows, %d rounds: "
-        "min %.1f ms, median %.1f ms, max %.1f ms (target <= 150 ms)\n",
-        rounds, click.min, click.median, click.max);
-    const Figures redo = summary(again);
-    std::printf(
-        "the same click over the 65,536 rows of the last split: "
-        "min %.1f ms, median %.1f ms, max %.1f ms (target <= 150 ms)\n",
-        redo.min, redo.median, redo.max);
+    // Copying every row: the lines written and put on the clipboard.
+    std::vector<double> copies;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        list->copy_all();
+        copies.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    }
+    if (QGuiApplication::clipboard()->text().count(QLatin1Char('\n')) != 65535) {
+        std::fprintf(stderr, "the copy did not hold 65,536 lines\n");
+        return 1;
+    }
+
+    // A key in the network entry, press and release, until the description of
+    // the new text is painted; "192.0.2.0/24" and "192.0.2.0/2" both have a
+    // registry line.
+    calc.entry->setText(QStringLiteral("192.0.2.0/2"));
+    calc.calculate();
+    calc.entry->setFocus();
+    calc.entry->end(false);
+    watch.description = calc.main;
+    std::vector<double> keys;
+    for (int step = 0; step < 2 * rounds; ++step) {
+        QApplication::processEvents();
+        watch.painted = false;
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(calc.entry, step % 2 == 0 ? Qt::Key_4 : Qt::Key_Backspace);
+        keys.push_back(until_painted(watch, clock));
+    }
+    if (calc.main->findChild<QWidget*>(QStringLiteral("registry")) == nullptr) {
+        std::fprintf(stderr, "the description has no registry line\n");
+        return 1;
+    }
+
     std::printf(
         "peak memory (ru_maxrss): %.1f MB with 65,536 rows shown, %.1f MB before the "
         "split (target <= 150 MB)\n",
@@ -157,12 +204,15 @@ int main(int argc, char** argv) {
         std::printf("wheel: no step scrolled the list\n");
         return 1;
     }
-    const Figures wheel = summary(wheels);
-    std::printf(
-        "one wheel step repainted, %zu steps: min %.2f ms, median %.2f ms, max %.2f ms "
-        "(target <= 16 ms)\n",
-        wheels.size(), wheel.min, wheel.median, wheel.max);
-    const bool met = click.max <= 150 && redo.max <= 150 && peak_mb <= 150 && wheel.max <= 16;
+    bool met = peak_mb <= 150;
+    met &= report("split 10.0.0.0/8 into /24: click to first painted rows", clicks, 150);
+    met &= report("the same click over the 65,536 rows of the last split", again, 150);
+    met &= report("one wheel step repainted", wheels, 16);
+    met &= report("copy all 65,536 rows to the clipboard", copies, 100);
+    met &= report(
+        "one key in the network entry to the painted description (with the registry "
+        "line)",
+        keys, 16);
     std::printf("%s\n", met ? "all targets met" : "TARGET MISSED");
     return met ? 0 : 1;
 }

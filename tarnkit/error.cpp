@@ -4,18 +4,38 @@
 
 namespace tarnkit {
 
+namespace {
+
+// Characters that would hide or move the text around them on screen: the C0
+// and C1 controls and DEL, the zero-width characters and the bidirectional
+// marks, embeddings, overrides and isolates.
+bool is_hidden(char32_t c) {
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x061c || (c >= 0x200b && c <= 0x200f) ||
+           (c >= 0x202a && c <= 0x202e) || (c >= 0x2060 && c <= 0x2064) ||
+           (c >= 0x2066 && c <= 0x2069) || c == 0xfeff;
+}
+
+// "\u202e": every hidden character lies in the Basic Multilingual Plane.
+void append_escape(char32_t c, std::string& out) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += hex[(c >> shift) & 0xf];
+}
+
+}  // namespace
+
 std::string excerpt(std::string_view text) {
     constexpr int most = 40;
     std::string out;
     int count = 0;
     while (!text.empty()) {
         if (count == most) return out + "…";
-        const std::size_t n = utf8::decode(text).length;
-        const unsigned char c = static_cast<unsigned char>(text[0]);
+        const auto [c, n] = utf8::decode(text);
         if (n == 0)
             out += "\uFFFD";
-        else if (c < 0x20 || c == 0x7f)
-            out += ' ';
+        else if (is_hidden(c))
+            append_escape(c, out);
         else
             out.append(text.substr(0, n));
         text.remove_prefix(n == 0 ? 1 : n);

@@ -14,8 +14,10 @@ class InputError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// User text fit to quote in a message: at most 40 characters, then "…"; control
-// characters shown as spaces, invalid UTF-8 as U+FFFD.
+// User text fit to quote in a message: at most 40 characters, then "…"; control,
+// zero-width and bidirectional formatting characters shown as escapes such as
+// "\u202e" (one character each), so that a quoted text can neither hide
+// characters nor reorder the message; invalid UTF-8 as U+FFFD.
 std::string excerpt(std::string_view text);
 
 // Throws InputError with `message`.

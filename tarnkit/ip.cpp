@@ -25,19 +25,65 @@ constexpr std::string_view ipv4_reserved[] = {"240.0.0.0/4"};
 constexpr std::string_view ipv6_reserved[] = {
     "::/8",     "100::/8",  "200::/7",  "400::/6",  "800::/5",  "1000::/4", "4000::/3", "6000::/3",
     "8000::/3", "a000::/3", "c000::/3", "e000::/4", "f000::/5", "f800::/6", "fe00::/9"};
-// Not globally reachable.
-constexpr std::string_view ipv4_private[] = {
-    "0.0.0.0/8",      "10.0.0.0/8",   "127.0.0.0/8",       "169.254.0.0/16", "172.16.0.0/12",
-    "192.0.0.0/24",   "192.0.2.0/24", "192.168.0.0/16",    "198.18.0.0/15",  "198.51.100.0/24",
-    "203.0.113.0/24", "240.0.0.0/4",  "255.255.255.255/32"};
-constexpr std::string_view ipv6_private[] = {
-    "::1/128",       "::/128",    "::ffff:0:0/96", "64:ff9b:1::/48", "100::/64", "2001::/23",
-    "2001:db8::/32", "3fff::/20", "5f00::/16",     "fc00::/7",       "fe80::/10"};
-// Globally reachable entries inside the private blocks.
-constexpr std::string_view ipv4_global[] = {"192.0.0.9/32", "192.0.0.10/32"};
-constexpr std::string_view ipv6_global[] = {"2001:1::1/128", "2001:1::2/128",   "2001:1::3/128",
-                                            "2001:3::/32",   "2001:4:112::/48", "2001:20::/28",
-                                            "2001:30::/28"};
+// The IANA IPv4 and IPv6 Special-Purpose Address Registries (2025). The
+// private test reads them: a block not globally reachable is private unless
+// it is marked not counted, and the globally reachable entries are the public
+// exceptions inside such blocks. Entries marked "n/a" by IANA are neither.
+using enum Reachable;
+constexpr RegistryEntry ipv4_registry[] = {
+    {"0.0.0.0/8", "This network", "RFC 791", no},
+    {"0.0.0.0/32", "This host on this network", "RFC 1122", no},
+    {"10.0.0.0/8", "Private-Use", "RFC 1918", no},
+    // Carrier-grade NAT space: the kind has always called it public.
+    {"100.64.0.0/10", "Shared Address Space", "RFC 6598", no, false},
+    {"127.0.0.0/8", "Loopback", "RFC 1122", no},
+    {"169.254.0.0/16", "Link Local", "RFC 3927", no},
+    {"172.16.0.0/12", "Private-Use", "RFC 1918", no},
+    {"192.0.0.0/24", "IETF Protocol Assignments", "RFC 6890", no},
+    {"192.0.0.0/29", "IPv4 Service Continuity Prefix", "RFC 7335", no},
+    {"192.0.0.8/32", "IPv4 dummy address", "RFC 7600", no},
+    {"192.0.0.9/32", "Port Control Protocol Anycast", "RFC 7723", yes},
+    {"192.0.0.10/32", "Traversal Using Relays around NAT Anycast", "RFC 8155", yes},
+    {"192.0.0.170/32", "NAT64/DNS64 Discovery", "RFC 8880", no},
+    {"192.0.0.171/32", "NAT64/DNS64 Discovery", "RFC 8880", no},
+    {"192.0.2.0/24", "Documentation (TEST-NET-1)", "RFC 5737", no},
+    {"192.31.196.0/24", "AS112-v4", "RFC 7535", yes},
+    {"192.52.193.0/24", "AMT", "RFC 7450", yes},
+    {"192.88.99.0/24", "Deprecated (6to4 Relay Anycast)", "RFC 7526", not_applicable},
+    {"192.168.0.0/16", "Private-Use", "RFC 1918", no},
+    {"192.175.48.0/24", "Direct Delegation AS112 Service", "RFC 7534", yes},
+    {"198.18.0.0/15", "Benchmarking", "RFC 2544", no},
+    {"198.51.100.0/24", "Documentation (TEST-NET-2)", "RFC 5737", no},
+    {"203.0.113.0/24", "Documentation (TEST-NET-3)", "RFC 5737", no},
+    {"240.0.0.0/4", "Reserved", "RFC 1112", no},
+    {"255.255.255.255/32", "Limited Broadcast", "RFC 919", no},
+};
+constexpr RegistryEntry ipv6_registry[] = {
+    {"::1/128", "Loopback Address", "RFC 4291", no},
+    {"::/128", "Unspecified Address", "RFC 4291", no},
+    {"::ffff:0:0/96", "IPv4-mapped Address", "RFC 4291", no},
+    {"64:ff9b::/96", "IPv4-IPv6 Translat.", "RFC 6052", yes},
+    {"64:ff9b:1::/48", "IPv4-IPv6 Translat.", "RFC 8215", no},
+    {"100::/64", "Discard-Only Address Block", "RFC 6666", no},
+    {"2001::/23", "IETF Protocol Assignments", "RFC 2928", no},
+    {"2001::/32", "TEREDO", "RFC 4380", not_applicable},
+    {"2001:1::1/128", "Port Control Protocol Anycast", "RFC 7723", yes},
+    {"2001:1::2/128", "Traversal Using Relays around NAT Anycast", "RFC 8155", yes},
+    {"2001:1::3/128", "DNS-SD Service Registration Protocol Anycast", "RFC 9665", yes},
+    {"2001:2::/48", "Benchmarking", "RFC 5180", no},
+    {"2001:3::/32", "AMT", "RFC 7450", yes},
+    {"2001:4:112::/48", "AS112-v6", "RFC 7535", yes},
+    {"2001:10::/28", "Deprecated (previously ORCHID)", "RFC 4843", not_applicable},
+    {"2001:20::/28", "ORCHIDv2", "RFC 7343", yes},
+    {"2001:30::/28", "Drone Remote ID Protocol Entity Tags (DETs) Prefix", "RFC 9374", yes},
+    {"2001:db8::/32", "Documentation", "RFC 3849", no},
+    {"2002::/16", "6to4", "RFC 3056", not_applicable},
+    {"2620:4f:8000::/48", "Direct Delegation AS112 Service", "RFC 7534", yes},
+    {"3fff::/20", "Documentation", "RFC 9637", no},
+    {"5f00::/16", "Segment Routing (SRv6) SIDs", "RFC 9602", no},
+    {"fc00::/7", "Unique-Local", "RFC 4193", no},
+    {"fe80::/10", "Link-Local Unicast", "RFC 4291", no},
+};
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -213,22 +259,60 @@ std::vector<Block> blocks(std::span<const std::string_view> table) {
     return out;
 }
 
+// A registry entry's block, read once.
+struct EntryBlock {
+    Block block;
+    int prefix;
+    const RegistryEntry* entry;
+};
+
 struct Lists {
     std::vector<Block> ranges[4][2];  // by Range, then IPv4 and IPv6
+    std::vector<EntryBlock> registry[2];
     std::vector<Block> private_blocks[2];
     std::vector<Block> global[2];
 };
 
-// Read from the tables above on first use.
-const Lists& lists() {
-    static const Lists all{
+std::vector<EntryBlock> entry_blocks(std::span<const RegistryEntry> table) {
+    std::vector<EntryBlock> out;
+    for (const RegistryEntry& entry : table) {
+        const Network net = parse_network(entry.block);
+        out.push_back({{network_address(net), last_address(net)}, net.prefix, &entry});
+    }
+    return out;
+}
+
+// The blocks of the registry entries that `keep` picks.
+template <class Keep>
+std::vector<Block> picked(const std::vector<EntryBlock>& registry, Keep keep) {
+    std::vector<Block> out;
+    for (const EntryBlock& e : registry)
+        if (keep(*e.entry)) out.push_back(e.block);
+    return out;
+}
+
+Lists read_lists() {
+    Lists all{
         {{blocks(ipv4_loopback), blocks(ipv6_loopback)},
          {blocks(ipv4_link_local), blocks(ipv6_link_local)},
          {blocks(ipv4_multicast), blocks(ipv6_multicast)},
          {blocks(ipv4_reserved), blocks(ipv6_reserved)}},
-        {blocks(ipv4_private), blocks(ipv6_private)},
-        {blocks(ipv4_global), blocks(ipv6_global)},
+        {entry_blocks(ipv4_registry), entry_blocks(ipv6_registry)},
+        {},
+        {},
     };
+    for (std::size_t f = 0; f < 2; ++f) {
+        all.private_blocks[f] = picked(
+            all.registry[f], [](const RegistryEntry& e) { return e.global == no && e.counted; });
+        all.global[f] =
+            picked(all.registry[f], [](const RegistryEntry& e) { return e.global == yes; });
+    }
+    return all;
+}
+
+// Read from the tables above on first use.
+const Lists& lists() {
+    static const Lists all = read_lists();
     return all;
 }
 
@@ -238,6 +322,10 @@ std::size_t family_index(int version) {
 
 bool inside(const Block& block, U128 value) {
     return block.first <= value && value <= block.last;
+}
+
+bool holds(const Block& outer, const Block& inner) {
+    return outer.first <= inner.first && inner.last <= outer.last;
 }
 
 bool in_any(const std::vector<Block>& list, U128 value) {
@@ -428,6 +516,38 @@ bool is_private(const Network& net) {
         std::any_of(all.private_blocks[f].begin(), all.private_blocks[f].end(),
                     [&](const Block& b) { return inside(b, first) && inside(b, last); });
     return in_one && !in_any(all.global[f], first) && !in_any(all.global[f], last);
+}
+
+std::span<const RegistryEntry> registry(int version) {
+    if (version == 4) return ipv4_registry;
+    return ipv6_registry;
+}
+
+RegistryMatch registry_entry(const Network& net) {
+    const std::vector<EntryBlock>& table = lists().registry[family_index(net.version)];
+    const Block whole{network_address(net), last_address(net)};
+    RegistryMatch match;
+    int inside_prefix = -1;
+    for (const EntryBlock& e : table)
+        if (holds(e.block, whole) && e.prefix > inside_prefix) {
+            match = {e.entry, true, 0};
+            inside_prefix = e.prefix;
+        }
+    if (match.inside) return match;
+    // Blocks are aligned, so an entry that meets the network and does not
+    // hold it lies inside it; count those that lie in no other such entry.
+    for (const EntryBlock& e : table) {
+        if (!holds(whole, e.block)) continue;
+        const bool nested = std::any_of(table.begin(), table.end(), [&](const EntryBlock& other) {
+            return other.prefix < e.prefix && holds(whole, other.block) &&
+                   holds(other.block, e.block);
+        });
+        if (nested) continue;
+        ++match.blocks;
+        match.entry = e.entry;
+    }
+    if (match.blocks != 1) match.entry = nullptr;
+    return match;
 }
 
 }  // namespace tarnkit::ip

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -124,8 +125,36 @@ Subnets subnets(const Network& net, int new_prefix);
 // address lie in the class's blocks (not necessarily the same block).
 enum class Range { loopback, link_local, multicast, reserved };
 bool in_range(Range range, const Network& net);
-// Not globally reachable: both ends in one and the same block of the private
-// list, and neither end in a globally reachable entry.
+// Not globally reachable: both ends in one and the same registry block that
+// is not globally reachable (and counted), and neither end in a globally
+// reachable entry.
 bool is_private(const Network& net);
+
+// The IANA special-purpose address registries, one table per family, in the
+// registries' order.
+enum class Reachable { yes, no, not_applicable };  // IANA's "Globally Reachable"
+struct RegistryEntry {
+    std::string_view block;  // "192.0.2.0/24"
+    std::string_view name;   // "Documentation (TEST-NET-1)"
+    std::string_view rfc;    // "RFC 5737"
+    Reachable global;
+    // Whether is_private counts the block when it is not globally reachable.
+    bool counted = true;
+};
+std::span<const RegistryEntry> registry(int version);
+
+// How a network meets its family's registry. Registry blocks and networks are
+// aligned blocks, so each entry holds the whole network, lies inside it or
+// misses it: no entry overlaps it in part.
+struct RegistryMatch {
+    // The most specific entry that holds the whole network (inside); or, when
+    // the network holds exactly one block and lies in none, that block.
+    const RegistryEntry* entry = nullptr;
+    bool inside = false;
+    // When the network lies in no entry: how many blocks it holds, each
+    // counted once with the entries nested in it.
+    int blocks = 0;
+};
+RegistryMatch registry_entry(const Network& net);
 
 }  // namespace tarnkit::ip

@@ -20,6 +20,7 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
@@ -150,6 +151,11 @@ QFrame* card(QWidget* parent);
 // A check box in INK_2 on the parent's background; on_toggle gets the new state.
 QCheckBox* checkbox(QWidget* parent, const QString& text, bool checked = false,
                     std::function<void(bool)> on_toggle = {});
+// A pop-up menu in the kit's colours, for the caller to fill and show.
+QMenu* menu(QWidget* parent);
+// Lets the user select a label's text with the mouse and, once clicked, the
+// keyboard (Tab passes it by), in the colours of an entry's selection.
+void make_selectable(QLabel* label);
 // wrap: "none", "char" or "word".
 std::pair<QFrame*, QPlainTextEdit*> mono_box(QWidget* parent, int height = 14,
                                              std::string_view wrap = "none");

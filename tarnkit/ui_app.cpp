@@ -1,5 +1,7 @@
 // The window shell: the main window of every tool, its status line, and
 // slow work on a worker thread.
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QIcon>
@@ -22,6 +24,24 @@ namespace {
 
 constexpr const char* BUSY_HOLDS = "tarnkit_busy_holds";
 constexpr const char* IDLE_TEXT = "tarnkit_idle_text";
+constexpr const char* STATUS_NAME = "tarnkit_status";
+
+// The status line as a screen reader sees it: a status bar named by its text,
+// which tells of each change (App::say).
+class StatusAccessible : public QAccessibleWidget {
+  public:
+    explicit StatusAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StatusBar) {}
+    QString text(QAccessible::Text type) const override {
+        if (type == QAccessible::Name) return static_cast<QLabel*>(widget())->text();
+        return QAccessibleWidget::text(type);
+    }
+};
+
+QAccessibleInterface* status_accessible(const QString& class_name, QObject* object) {
+    if (class_name != QLatin1String("QLabel") || object->objectName() != QLatin1String(STATUS_NAME))
+        return nullptr;
+    return new StatusAccessible(static_cast<QLabel*>(object));
+}
 
 // The footer link: opens the maker's website on the press of button 1.
 class SiteLink : public QLabel {
@@ -118,7 +138,10 @@ App::App(const QString& title, const QString& tagline, int width, int height, co
 
     QFrame* foot = frame(root, theme::GROUND);
     pack(foot, {.fill = Fill::x, .padx = 22, .pady = {6, 12}});
+    static const bool factory = (QAccessible::installFactory(status_accessible), true);
+    (void)factory;
     status = pack(label(foot, {}, theme::INK_3, theme::MONO), {.side = Side::left});
+    status->setObjectName(QLatin1String(STATUS_NAME));
     auto* link = new SiteLink(foot);
     link->setTextFormat(Qt::PlainText);
     link->setText(theme::site_host());
@@ -141,6 +164,8 @@ App::~App() {
 
 void App::say(const QString& text, std::optional<QColor> colour) {
     status->setText(text);
+    QAccessibleEvent changed(status, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
     QPalette palette = status->palette();
     palette.setColor(QPalette::WindowText, colour.value_or(theme::INK_3));
     status->setPalette(palette);

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <stdexcept>
@@ -103,13 +104,19 @@ QPushButton* button(QWidget* parent, const QString& text, std::function<void()> 
     const QColor ink = primary || danger ? theme::WHITE : theme::INK;
     const QColor active = primary ? theme::CYAN : theme::LINE;
     auto* result = new QPushButton(text, parent);
+    // A two-pixel border in the button's own colour, INK while it has the
+    // keyboard focus (which only Tab gives it): the mark shows on every
+    // background, and the button keeps its size either way.
     result->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; color: %2; border: none;"
-                       " padding: 7px 16px; }"
+        QStringLiteral("QPushButton { background-color: %1; color: %2; border: 2px solid %1;"
+                       " padding: 5px 14px; }"
                        " QPushButton:hover:enabled, QPushButton:pressed"
-                       " { background-color: %3; color: %4; }"
-                       " QPushButton:disabled { color: %5; }")
-            .arg(css(background), css(ink), css(active), css(theme::WHITE), css(theme::INK_3)));
+                       " { background-color: %3; color: %4; border-color: %3; }"
+                       " QPushButton:disabled { color: %5; }"
+                       " QPushButton:focus, QPushButton:focus:hover:enabled,"
+                       " QPushButton:focus:pressed { border-color: %6; }")
+            .arg(css(background), css(ink), css(active), css(theme::WHITE), css(theme::INK_3),
+                 css(theme::INK)));
     result->setFont(theme::qfont(theme::FONT_B));
     result->setCursor(Qt::PointingHandCursor);
     // Reached by Tab, but a click leaves the keyboard focus where the user is typing.
@@ -146,6 +153,30 @@ QFrame* card(QWidget* parent) {
     QFrame* result = frame(parent, theme::CARD, theme::LINE);
     pack_propagate(result, false);
     return result;
+}
+
+QMenu* menu(QWidget* parent) {
+    auto* result = new QMenu(parent);
+    result->setStyleSheet(
+        QStringLiteral("QMenu { background-color: %1; color: %2; border: 1px solid %3;"
+                       " padding: 4px 0px; }"
+                       " QMenu::item { padding: 6px 28px 6px 16px; }"
+                       " QMenu::item:selected { background-color: %4; color: %5; }"
+                       " QMenu::item:disabled { color: %6; }")
+            .arg(css(theme::CARD), css(theme::INK), css(theme::LINE), css(theme::BLUE),
+                 css(theme::WHITE), css(theme::INK_3)));
+    result->setFont(theme::qfont(theme::FONT));
+    return result;
+}
+
+void make_selectable(QLabel* label) {
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setFocusPolicy(Qt::ClickFocus);
+    label->setCursor(Qt::IBeamCursor);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Highlight, theme::BLUE);
+    palette.setColor(QPalette::HighlightedText, theme::WHITE);
+    label->setPalette(palette);
 }
 
 std::pair<QFrame*, QPlainTextEdit*> mono_box(QWidget* parent, int height, std::string_view wrap) {

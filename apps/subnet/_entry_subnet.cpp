@@ -1,11 +1,16 @@
 #include "apps/subnet/_entry_subnet.hpp"
 
+#include <QClipboard>
 #include <QEvent>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QObject>
 #include <QPushButton>
+#include <QStringList>
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -15,6 +20,7 @@
 
 #include "apps/subnet/description_grid.hpp"
 #include "apps/subnet/subnet_list.hpp"
+#include "tarnkit/ip.hpp"
 #include "tarnkit/subnet.hpp"
 
 namespace {
@@ -31,25 +37,91 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// Calls a function after every event of one type in the watched object and
-// lets the event go on to it.
-class EventWatcher : public QObject {
+// Describes the network entry after every key release, and after every change
+// of its text that no key press makes: a paste from the context menu or with
+// the middle button, a drop, undo and redo from the menu, an input method's
+// commit. A change made while a key is down is left to that key's release.
+class EntryWatcher : public QObject {
   public:
-    EventWatcher(QObject* watched, QEvent::Type type, std::function<void()> on_event)
-        : QObject(watched), _type(type), _on_event(std::move(on_event)) {
-        watched->installEventFilter(this);
+    EntryWatcher(QLineEdit* entry, std::function<void()> describe)
+        : QObject(entry), _describe(std::move(describe)) {
+        entry->installEventFilter(this);
+        connect(entry, &QLineEdit::textEdited, this, [this] {
+            if (!_key_down) _describe();
+        });
     }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == _type) _on_event();
+        switch (event->type()) {
+            case QEvent::KeyPress:
+                _key_down = true;
+                break;
+            case QEvent::KeyRelease:
+                _key_down = false;
+                _describe();
+                break;
+            case QEvent::FocusOut:  // the release goes elsewhere
+                _key_down = false;
+                break;
+            default:
+                break;
+        }
         return QObject::eventFilter(watched, event);
     }
 
   private:
-    QEvent::Type _type;
-    std::function<void()> _on_event;
+    std::function<void()> _describe;
+    bool _key_down = false;
 };
+
+// Ctrl+C in a selectable label: copies its selection and says so.
+class CopyWatcher : public QObject {
+  public:
+    CopyWatcher(QObject* parent, std::function<void(const QString&)> copy)
+        : QObject(parent), _copy(std::move(copy)) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* label = qobject_cast<QLabel*>(watched);
+        if (label != nullptr && event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) &&
+            label->hasSelectedText()) {
+            _copy(label->selectedText());
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::function<void(const QString&)> _copy;
+};
+
+constexpr const char* VALUE_INDEX = "description_value";
+
+// The registry line's value: the entry that holds the network, the one block
+// it holds, or how many it holds; none when it touches no entry.
+std::optional<QString> registry_value(const std::string& cidr) {
+    const tarnkit::ip::RegistryMatch match =
+        tarnkit::ip::registry_entry(tarnkit::ip::parse_network(cidr));
+    const auto name = [&] {
+        return QString::fromUtf8(match.entry->name.data(),
+                                 static_cast<qsizetype>(match.entry->name.size())) +
+               QStringLiteral(", ") +
+               QString::fromUtf8(match.entry->rfc.data(),
+                                 static_cast<qsizetype>(match.entry->rfc.size()));
+    };
+    if (match.inside) return name();
+    if (match.entry != nullptr) return QStringLiteral("includes ") + name();
+    if (match.blocks > 1)
+        return QStringLiteral("spans %1 special-purpose blocks").arg(match.blocks);
+    return std::nullopt;
+}
+
+// A caption as it reads inside a sentence: "netmask", but "CIDR".
+QString in_sentence(const QString& caption) {
+    return caption == caption.toUpper() ? caption : caption.toLower();
+}
 
 // Runs one call into the arithmetic. A refusal goes to the status line in BAD
 // and gives nothing back.
@@ -97,6 +169,7 @@ Calculator::Calculator()
           QStringLiteral("IPv4 and IPv6. No connection needed, ever."), 1000, 740),
       extra(app.body) {
     app.badge(QStringLiteral("Offline"), theme::GOOD);
+    _copy_watcher = new CopyWatcher(app.root, [this](const QString& text) { _copy(text, text); });
 
     QFrame* bar =
         ui::pack(ui::frame(app.body, theme::GROUND), {.fill = Fill::x, .pady = Pad{0, 12}});
@@ -104,7 +177,8 @@ Calculator::Calculator()
     entry->setObjectName(QStringLiteral("network"));
     entry->setText(QStringLiteral("192.168.1.0/24"));
     ui::pack(entry, {.side = Side::left, .ipady = 5});
-    new EventWatcher(entry, QEvent::KeyRelease, [this] { calculate(); });
+    entry->setAccessibleName(QStringLiteral("Network"));
+    new EntryWatcher(entry, [this] { calculate(); });
     ui::pack(ui::button(
                  bar, QStringLiteral("Calculate"), [this] { calculate(); }, true),
              {.side = Side::left, .padx = 8});
@@ -115,6 +189,12 @@ Calculator::Calculator()
 
     main = ui::pack(ui::frame(app.body, theme::GROUND), {.fill = Fill::x});
     main->setObjectName(QStringLiteral("description"));
+    main->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(main, &QWidget::customContextMenuRequested, main, [this](QPoint point) {
+        QMenu* menu = description_menu(point);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(main->mapToGlobal(point));
+    });
 
     QFrame* tools =
         ui::pack(ui::frame(app.body, theme::GROUND), {.fill = Fill::x, .pady = Pad{14, 0}});
@@ -128,6 +208,7 @@ Calculator::Calculator()
     new_prefix = ui::entry(split_row, 5);
     new_prefix->setObjectName(QStringLiteral("new_prefix"));
     new_prefix->setText(QStringLiteral("26"));
+    new_prefix->setAccessibleName(QStringLiteral("New prefix length"));
     ui::pack(new_prefix, {.side = Side::left, .padx = 6, .ipady = 3});
     ui::pack(ui::button(split_row, QStringLiteral("Split"), [this] { split(); }),
              {.side = Side::left});
@@ -140,6 +221,7 @@ Calculator::Calculator()
     hosts = ui::entry(fit_row, 8);
     hosts->setObjectName(QStringLiteral("hosts"));
     hosts->setText(QStringLiteral("500"));
+    hosts->setAccessibleName(QStringLiteral("Number of hosts"));
     ui::pack(hosts, {.side = Side::left, .ipady = 3});
     ui::pack(ui::label(fit_row, QStringLiteral(" hosts"), theme::INK_2, theme::FONT),
              {.side = Side::left, .padx = Pad{4, 8}});
@@ -148,6 +230,9 @@ Calculator::Calculator()
 
     extra.pack({.fill = Fill::both, .expand = true, .pady = Pad{14, 0}});
     extra.inner->setObjectName(QStringLiteral("results"));
+    // Made first, the results area is moved after the tools, so that screen
+    // readers meet the window's parts in the order shown.
+    extra.outer->raise();
 
     calculate();
     entry->setFocus(Qt::OtherFocusReason);
@@ -155,6 +240,7 @@ Calculator::Calculator()
 
 void Calculator::calculate() {
     ui::clear(main);
+    _shown.clear();
     const auto found = attempt(app, [&] { return subnet::describe(entry->text().toStdString()); });
     if (!found) return;
     const subnet::NetworkDescription& d = *found;
@@ -164,13 +250,26 @@ void Calculator::calculate() {
         ui::pack(ui::frame(box, theme::CARD), {.fill = Fill::x, .padx = 20, .pady = 16});
 
     QFrame* head = ui::pack(ui::frame(content, theme::CARD), {.fill = Fill::x});
-    ui::pack(ui::label(head, qs(d.cidr), theme::INK, theme::Font{"Segoe UI", 18, true}),
-             {.side = Side::left});
-    ui::pack(ui::label(head, qs(d.kind), d.is_private ? theme::AMBER : theme::CYAN, theme::MONO),
+    ui::pack(
+        _value_label(ui::label(head, qs(d.cidr), theme::INK, theme::Font{"Segoe UI", 18, true}),
+                     QStringLiteral("CIDR"), qs(d.cidr)),
+        {.side = Side::left});
+    ui::pack(_value_label(ui::label(head, qs(d.kind), d.is_private ? theme::AMBER : theme::CYAN,
+                                    theme::MONO),
+                          QStringLiteral("Kind"), qs(d.kind)),
              {.side = Side::left, .padx = 14})
         ->setObjectName(QStringLiteral("kind"));
-    ui::pack(ui::label(head, QStringLiteral("IPv%1").arg(d.version), theme::INK_3, theme::MONO),
+    const QString version = QStringLiteral("IPv%1").arg(d.version);
+    ui::pack(_value_label(ui::label(head, version, theme::INK_3, theme::MONO),
+                          QStringLiteral("Version"), version),
              {.side = Side::right});
+    if (const auto registry = registry_value(d.cidr)) {
+        ui::pack(_value_label(ui::label(content, QStringLiteral("IANA: ") + *registry, theme::INK_3,
+                                        theme::MONO_S),
+                              QStringLiteral("IANA"), *registry),
+                 {.anchor = Anchor::w, .pady = Pad{4, 0}})
+            ->setObjectName(QStringLiteral("registry"));
+    }
 
     // A plain widget: its cells lie on the content's CARD.
     QWidget* grid = ui::pack(new QWidget(content), {.fill = Fill::x, .pady = Pad{14, 0}});
@@ -181,25 +280,31 @@ void Calculator::calculate() {
     for (const auto& [caption, value] : cells(d, usable, total)) {
         QFrame* cell = ui::frame(grid, theme::CARD);
         layout->addWidget(cell);
-        ui::pack(ui::label(cell, QString::fromUtf8(caption).toUpper(), theme::INK_3, theme::MONO_S),
+        const QString name = QString::fromUtf8(caption);
+        ui::pack(ui::label(cell, name.toUpper(), theme::INK_3, theme::MONO_S),
                  {.fill = Fill::x, .anchor = Anchor::w});
-        ui::pack(ui::label(cell, qs(*value), theme::INK, theme::Font{"Consolas", 11}),
+        ui::pack(_value_label(ui::label(cell, qs(*value), theme::INK, theme::Font{"Consolas", 11}),
+                              name, qs(*value)),
                  {.fill = Fill::x, .anchor = Anchor::w});
+        // A right-click on the caption is about the value under it.
+        cell->setProperty(VALUE_INDEX, static_cast<int>(_shown.size() - 1));
     }
 
     if (d.binary_mask && !d.binary_mask->empty()) {
-        ui::pack(ui::label(content, QStringLiteral("mask in binary   ") + qs(*d.binary_mask),
-                           theme::INK_3, theme::MONO_S),
+        ui::pack(_value_label(
+                     ui::label(content, QStringLiteral("mask in binary   ") + qs(*d.binary_mask),
+                               theme::INK_3, theme::MONO_S),
+                     QStringLiteral("Mask in binary"), qs(*d.binary_mask)),
                  {.anchor = Anchor::w, .pady = Pad{6, 0}})
             ->setObjectName(QStringLiteral("binary_mask"));
     }
     if (d.version == 4 && d.prefix >= 31) {
-        QLabel* note = ui::label(content,
-                                 QStringLiteral("A /%1 has no network or broadcast address to "
-                                                "reserve, so every address in it is usable (RFC "
-                                                "3021).")
-                                     .arg(d.prefix),
-                                 theme::CYAN, theme::FONT_SUB);
+        const QString text = QStringLiteral(
+                                 "A /%1 has no network or broadcast address to reserve, so every "
+                                 "address in it is usable (RFC 3021).")
+                                 .arg(d.prefix);
+        QLabel* note = _value_label(ui::label(content, text, theme::CYAN, theme::FONT_SUB),
+                                    QStringLiteral("Note"), text);
         note->setObjectName(QStringLiteral("rfc3021"));
         ui::set_wrap(note, 880);
         ui::pack(note, {.anchor = Anchor::w, .pady = Pad{8, 0}});
@@ -207,6 +312,59 @@ void Calculator::calculate() {
 
     app.say(QStringLiteral("%1 \u2014 %2 usable addresses").arg(qs(d.cidr), qs(usable)),
             theme::GOOD);
+}
+
+// A value of the description: selectable, copied with Ctrl+C, and listed in
+// the description's values under `caption`; its own context menu gives way
+// to the description's.
+QLabel* Calculator::_value_label(QLabel* label, const QString& caption, const QString& value) {
+    _selectable(label);
+    label->setContextMenuPolicy(Qt::NoContextMenu);
+    label->setProperty(VALUE_INDEX, static_cast<int>(_shown.size()));
+    _shown.emplace_back(caption, value);
+    return label;
+}
+
+QLabel* Calculator::_selectable(QLabel* label) {
+    ui::make_selectable(label);
+    label->installEventFilter(_copy_watcher);
+    return label;
+}
+
+QString Calculator::description_text() const {
+    QStringList lines;
+    for (const auto& [caption, value] : _shown)
+        lines << caption + QStringLiteral(": ") + value;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QMenu* Calculator::description_menu(QPoint point) {
+    QMenu* menu = ui::menu(main);
+    int index = -1;
+    for (QWidget* w = main->childAt(point); w != nullptr && w != main; w = w->parentWidget())
+        if (const QVariant value = w->property(VALUE_INDEX); value.isValid()) {
+            index = value.toInt();
+            break;
+        }
+    if (index >= 0) {
+        const auto& [caption, value] = _shown[static_cast<std::size_t>(index)];
+        QObject::connect(menu->addAction(QStringLiteral("Copy ") + in_sentence(caption)),
+                         &QAction::triggered, menu, [this, caption = caption, value = value] {
+                             _copy(value, QStringLiteral("the ") + in_sentence(caption) +
+                                              QLatin1Char(' ') + value);
+                         });
+    }
+    QAction* all = menu->addAction(QStringLiteral("Copy all"));
+    all->setEnabled(!_shown.empty());
+    QObject::connect(all, &QAction::triggered, menu, [this] {
+        _copy(description_text(), QStringLiteral("the description of ") + _shown.front().second);
+    });
+    return menu;
+}
+
+void Calculator::_copy(const QString& text, const QString& what) {
+    QGuiApplication::clipboard()->setText(text);
+    app.say(QStringLiteral("Copied ") + what, theme::GOOD);
 }
 
 void Calculator::split() {
@@ -221,7 +379,12 @@ void Calculator::split() {
                        theme::INK, theme::FONT_B),
              {.anchor = Anchor::w, .pady = Pad{0, 8}})
         ->setObjectName(QStringLiteral("split_header"));
-    ui::pack(new SubnetList(extra.inner, std::move(*subnets)), {.fill = Fill::x});
+    auto* list = ui::pack(new SubnetList(extra.inner, std::move(*subnets)), {.fill = Fill::x});
+    QObject::connect(list, &SubnetList::copied, list, [this](int rows) {
+        app.say(rows == 1 ? QStringLiteral("Copied 1 row")
+                          : QStringLiteral("Copied %1 rows").arg(qs(subnet::grouped(rows))),
+                theme::GOOD);
+    });
     app.say(QStringLiteral("Split into %1 non-overlapping subnets.").arg(count), theme::GOOD);
 }
 
@@ -237,16 +400,18 @@ void Calculator::fit() {
     box->setObjectName(QStringLiteral("fit_box"));
     QFrame* content =
         ui::pack(ui::frame(box, theme::CARD), {.fill = Fill::x, .padx = 18, .pady = 14});
-    ui::pack(ui::label(content, qs(d.cidr), theme::GOOD, theme::Font{"Segoe UI", 16, true}),
-             {.anchor = Anchor::w});
-    ui::pack(ui::label(
+    ui::pack(
+        _selectable(ui::label(content, qs(d.cidr), theme::GOOD, theme::Font{"Segoe UI", 16, true})),
+        {.anchor = Anchor::w});
+    ui::pack(_selectable(ui::label(
                  content,
                  QStringLiteral("Holds %1 usable addresses \u2014 enough for %2, with %3 spare.")
                      .arg(qs(subnet::grouped(d.usable)), hosts->text(), qs(subnet::grouped(spare))),
-                 theme::INK_2, theme::FONT),
+                 theme::INK_2, theme::FONT)),
              {.anchor = Anchor::w, .pady = Pad{4, 0}});
-    ui::pack(ui::label(content, QStringLiteral("%1  \u00b7  %2").arg(qs(d.netmask), range_text(d)),
-                       theme::CYAN, theme::MONO),
+    ui::pack(_selectable(ui::label(
+                 content, QStringLiteral("%1  \u00b7  %2").arg(qs(d.netmask), range_text(d)),
+                 theme::CYAN, theme::MONO)),
              {.anchor = Anchor::w, .pady = Pad{6, 0}});
     app.say(QStringLiteral("Smallest fit: ") + qs(d.cidr), theme::GOOD);
 }

@@ -3,9 +3,17 @@
 // a scrolling results area for their answers.
 #pragma once
 
+#include <QPoint>
+#include <QString>
+#include <utility>
+#include <vector>
+
 #include "tarnkit/ui.hpp"
 
+class QLabel;
 class QLineEdit;
+class QMenu;
+class QObject;
 class QWidget;
 
 class Calculator {
@@ -21,10 +29,28 @@ class Calculator {
     QLineEdit* hosts = nullptr;       // the fit card's host count
     tarnkit::ui::Scroller extra;      // the results area
 
-    // Rebuilds the description area from the network entry.
+    // Rebuilds the description area from the network entry. The entry is
+    // described again after every key release and every change of its text
+    // that no key makes (a paste, a drop, undo or an input method).
     void calculate();
+    // The values that the description shows, in order, as caption and value:
+    // {"CIDR", "192.168.1.0/24"}, {"Kind", ...}, ..., {"Total addresses", "256"}.
+    const std::vector<std::pair<QString, QString>>& description() const { return _shown; }
+    // The whole description as "Caption: value" lines.
+    QString description_text() const;
+    // The menu of a right-click at `point` of the description area: "Copy
+    // <caption>" for the value there, and "Copy all".
+    QMenu* description_menu(QPoint point);
     // Lists the subnets of the new prefix length in the results area.
     void split();
     // Shows the smallest block at the network's start that holds the hosts.
     void fit();
+
+  private:
+    void _copy(const QString& text, const QString& what);
+    QLabel* _selectable(QLabel* label);
+    QLabel* _value_label(QLabel* label, const QString& caption, const QString& value);
+
+    QObject* _copy_watcher = nullptr;  // Ctrl+C in a selectable label
+    std::vector<std::pair<QString, QString>> _shown;
 };

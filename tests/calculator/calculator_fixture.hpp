@@ -11,9 +11,15 @@
 #include <QString>
 #include <QTest>
 #include <QWidget>
+#include <ostream>
 
 #include "apps/subnet/_entry_subnet.hpp"
 #include "apps/subnet/subnet_list.hpp"
+
+// Failures print texts as text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 inline QColor text_colour(const QLabel* label) {
     return label->palette().color(label->foregroundRole());

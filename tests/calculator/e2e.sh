@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# End to end: starts the real calculator on its own Xvfb display, types a
-# network, presses "Split" from the keyboard, dumps the screen and checks that
-# the window is up and drew the result rows.
+# End to end: starts the real calculator on its own Xvfb display, pastes a
+# network with the middle button, copies the description it shows through the
+# right-click menu, presses "Split" from the keyboard, dumps the screen and
+# checks that the window is up and drew the result rows, then copies the rows
+# from the keyboard; both copies are read back from the real clipboard.
 # Usage: e2e.sh PROGRAM XWD_CHECK WORK_DIR
 set -euo pipefail
 program="$1"
@@ -10,7 +12,7 @@ work="$3"
 mkdir -p "$work"
 rm -f "$work/display" "$work/screen.xwd" "$work/program.log" "$work/xvfb.log"
 
-for tool in Xvfb xdotool xwd; do
+for tool in Xvfb xdotool xwd xclip; do
     command -v "$tool" >/dev/null || { echo "e2e: $tool is not installed" >&2; exit 1; }
 done
 
@@ -56,10 +58,30 @@ xdotool windowfocus --sync "$window"
 xdotool mousemove --window "$window" 500 20
 sleep 0.5
 
-# The network entry has the focus at start: replace its text, then Tab past
-# "Calculate" and the new-prefix entry ("26") to "Split" and press it.
+# The text on the clipboard, or on its failure nothing.
+clipboard() {
+    timeout 5 xclip -o -selection clipboard 2>/dev/null || true
+}
+
+# The network entry has the focus at start: empty it, then paste the network
+# into it with the middle button, which no key release follows.
 xdotool key --delay 30 ctrl+a BackSpace
-xdotool type --delay 30 "10.0.0.0/22"
+printf '10.0.0.0/22' | xclip -i -selection primary
+xdotool mousemove --window "$window" 100 83 click 2
+sleep 0.5
+
+# A right-click on the description between its values offers "Copy all".
+xdotool mousemove --window "$window" 720 250 click 3
+sleep 0.5
+xdotool key --delay 60 Down Return
+sleep 0.3
+copied=$(clipboard)
+grep -qx 'CIDR: 10.0.0.0/22' <<<"$copied" && grep -qx 'Total addresses: 1,024' <<<"$copied" ||
+    fail "the description of the pasted network was not copied (clipboard: ${copied:0:200})"
+
+# Back in the entry, Tab past "Calculate" and the new-prefix entry ("26") to
+# "Split" and press it.
+xdotool mousemove --window "$window" 100 83 click 1
 xdotool key --delay 60 Tab Tab Tab space
 sleep 1.5
 
@@ -67,4 +89,12 @@ kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"
 xwd -root -silent >"$work/screen.xwd" || fail "xwd could not dump the screen"
 "$checker" "$work/screen.xwd" 4 || fail "the screen does not show the split (see $work/screen.xwd)"
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended while being checked"
-echo "e2e: the calculator is up and shows the split"
+
+# Tab on past the fit card to the list, select every row and copy them.
+xdotool key --delay 60 Tab Tab Tab ctrl+a ctrl+c
+sleep 0.3
+rows=$(clipboard)
+[[ $(wc -l <<<"$rows") -eq 16 && "$(head -n 1 <<<"$rows")" == $'10.0.0.0/26\t10.0.0.1\t10.0.0.62\t62' &&
+   "$(tail -n 1 <<<"$rows")" == $'10.0.3.192/26\t10.0.3.193\t10.0.3.254\t62' ]] ||
+    fail "the rows were not copied (clipboard: ${rows:0:200})"
+echo "e2e: the calculator is up, shows the split, and copies through the clipboard"

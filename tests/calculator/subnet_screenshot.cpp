@@ -1,18 +1,26 @@
 // Writes PNGs of the calculator's real window, offscreen, for a person to
 // look at: the default view, an IPv6 network, the largest split scrolled to
-// its middle, a fit, and an error in the status line.
+// its middle, a fit, an error in the status line, selected rows in the
+// focused list, the focus mark on a button, and the two context menus (drawn
+// over the window where they open).
 // Usage: subnet_screenshot [OUTPUT_DIR]   (default: screenshots)
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "apps/subnet/_entry_subnet.hpp"
+#include "apps/subnet/subnet_list.hpp"
 
 namespace {
 
@@ -24,10 +32,26 @@ void settle() {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// Sets the window up; gives back a pop-up to draw over it, or null.
 struct Shot {
     const char* name;
-    std::function<void(Calculator&)> set_up;
+    std::function<QWidget*(Calculator&)> set_up;
 };
+
+// The largest split, selected from its sixth row to its ninth, with the focus.
+SubnetList* selected_split(Calculator& c) {
+    c.entry->setText(QStringLiteral("10.0.0.0/16"));
+    c.calculate();
+    c.new_prefix->setText(QStringLiteral("24"));
+    c.split();
+    settle();
+    auto* list = c.extra.inner->findChild<SubnetList*>();
+    const auto row = [&](int index) { return QPoint(40, list->row_top(index) + 10); };
+    QTest::mouseClick(list, Qt::LeftButton, {}, row(5));
+    QTest::mouseClick(list, Qt::LeftButton, Qt::ShiftModifier, row(8));
+    QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
+    return list;
+}
 
 }  // namespace
 
@@ -38,40 +62,84 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out);
 
     const std::vector<Shot> shots = {
-        {"subnet-default", [](Calculator&) {}},
+        {"subnet-default", [](Calculator&) -> QWidget* { return nullptr; }},
         {"subnet-ipv6",
-         [](Calculator& c) {
+         [](Calculator& c) -> QWidget* {
              c.entry->setText(QStringLiteral("2001:db8:abcd::/48"));
              c.calculate();
+             return nullptr;
          }},
         {"subnet-split",
-         [](Calculator& c) {
+         [](Calculator& c) -> QWidget* {
              c.entry->setText(QStringLiteral("10.0.0.0/8"));
              c.calculate();
              c.new_prefix->setText(QStringLiteral("24"));
              c.split();
              settle();
              c.extra.bar->setValue((c.extra.bar->minimum() + c.extra.bar->maximum()) / 2);
+             return nullptr;
          }},
         {"subnet-fit",
-         [](Calculator& c) {
+         [](Calculator& c) -> QWidget* {
              c.entry->setText(QStringLiteral("10.0.0.0/16"));
              c.calculate();
              c.fit();
+             return nullptr;
          }},
         {"subnet-error",
-         [](Calculator& c) {
+         [](Calculator& c) -> QWidget* {
              c.entry->setText(QStringLiteral("192.168."));
              c.calculate();
+             return nullptr;
+         }},
+        {"subnet-selection",
+         [](Calculator& c) -> QWidget* {
+             selected_split(c);
+             return nullptr;
+         }},
+        {"subnet-focus",
+         [](Calculator& c) -> QWidget* {
+             c.entry->setText(QStringLiteral("192.0.0.9"));
+             c.calculate();
+             c.new_prefix->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(c.new_prefix, Qt::Key_Tab);  // to "Split"
+             return nullptr;
+         }},
+        {"subnet-row-menu",
+         [](Calculator& c) -> QWidget* {
+             SubnetList* list = selected_split(c);
+             QMenu* menu = list->context_menu(7);
+             menu->popup(list->mapToGlobal(QPoint(300, list->row_top(7) + 20)));
+             return menu;
+         }},
+        {"subnet-value-menu",
+         [](Calculator& c) -> QWidget* {
+             c.entry->setText(QStringLiteral("192.0.2.0/24"));
+             c.calculate();
+             settle();
+             QWidget* value = nullptr;
+             for (auto* label : c.main->findChildren<QLabel*>())
+                 if (label->text() == QStringLiteral("255.255.255.0")) value = label;
+             const QPoint at = value->mapTo(c.main, QPoint(20, 8));
+             QMenu* menu = c.description_menu(at);
+             menu->popup(c.main->mapToGlobal(at));
+             return menu;
          }},
     };
     for (const auto& shot : shots) {
         Calculator calc;
         settle();
-        shot.set_up(calc);
+        QWidget* popup = shot.set_up(calc);
         settle();
+        QPixmap picture = calc.app.root->grab();
+        if (popup != nullptr) {
+            QPainter painter(&picture);
+            painter.drawPixmap(calc.app.root->mapFromGlobal(popup->pos()), popup->grab());
+            painter.end();
+            delete popup;
+        }
         const auto path = out / (std::string(shot.name) + ".png");
-        if (!calc.app.root->grab().save(QString::fromStdString(path.string()))) {
+        if (!picture.save(QString::fromStdString(path.string()))) {
             std::fprintf(stderr, "could not write %s\n", path.string().c_str());
             return 1;
         }

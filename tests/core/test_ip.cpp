@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "refusal.hpp"
 #include "tarnkit/ip.hpp"
@@ -192,11 +194,37 @@ TEST(IpExcerpt, CutsLongAndStrangeText) {
     for (int i = 0; i < 41; ++i)
         dashes += "—";
     EXPECT_EQ(tarnkit::excerpt(dashes), dashes.substr(0, 40 * 3) + "…");
-    EXPECT_EQ(tarnkit::excerpt("a\tb\nc"), "a b c");
+    EXPECT_EQ(tarnkit::excerpt("a\tb\nc"), "a\\u0009b\\u000ac");
     EXPECT_EQ(tarnkit::excerpt("a\xff"
                                "b\xe2\x80"),
               "a\uFFFDb\uFFFD\uFFFD");
-    EXPECT_EQ(tarnkit::excerpt(std::string("a\0b", 3)), "a b");
+    EXPECT_EQ(tarnkit::excerpt(std::string("a\0b", 3)), "a\\u0000b");
+}
+
+// A pasted text can neither reorder the message that quotes it nor hide
+// characters in it: controls, zero-width and bidirectional formatting
+// characters show as escapes, each counted as one character of the forty.
+TEST(IpExcerpt, ShowsHiddenCharactersAsEscapes) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"10.0.0.0\u202e42/", "10.0.0.0\\u202e42/"},
+        {"\u200b\u200f\u2066\u2069\u2060\u2064\u061c\ufeff",
+         "\\u200b\\u200f\\u2066\\u2069\\u2060\\u2064\\u061c\\ufeff"},
+        {"\x7f\u0085\u009f", "\\u007f\\u0085\\u009f"},
+        // Neighbours of the escaped ranges stay as they are.
+        {"\u00a0\u200a\u2010\u2065\u206a\u202f", "\u00a0\u200a\u2010\u2065\u206a\u202f"},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(tarnkit::excerpt(text), shown) << shown;
+    std::string overrides;
+    for (int i = 0; i < 41; ++i)
+        overrides += "\u202e";
+    std::string escapes;
+    for (int i = 0; i < 40; ++i)
+        escapes += "\\u202e";
+    EXPECT_EQ(tarnkit::excerpt(overrides), escapes + "…");
+    // Through a refusal, the message quotes the escaped text.
+    EXPECT_EQ(refusal([] { tarnkit::refuse("Not a network", "1.2.3.4\u202e/8"); }),
+              "Not a network (in 1.2.3.4\\u202e/8)");
 }
 
 TEST(IpNetworks, MembershipAndEnumeration) {
@@ -224,6 +252,127 @@ TEST(IpNetworks, MembershipAndEnumeration) {
     EXPECT_THROW(ip::subnets(ip::parse_network("10.0.0.0/8"), 25), tarnkit::InputError);
     EXPECT_THROW(ip::subnets(ip::parse_network("10.0.0.0/8"), 7), tarnkit::InputError);
     EXPECT_THROW(ip::subnets(ip::parse_network("10.0.0.0/8"), 33), tarnkit::InputError);
+}
+
+}  // namespace
+
+namespace {
+
+struct RegistryCase {
+    const char* network;
+    const char* name;  // null: no entry
+    const char* rfc;
+    bool inside;
+    int blocks;
+};
+
+// The most specific entry that holds the whole network; else the blocks it holds.
+TEST(IpRegistry, NamesTheEntryThatHoldsTheNetwork) {
+    const RegistryCase cases[] = {
+        {"192.0.2.0/24", "Documentation (TEST-NET-1)", "RFC 5737", true, 0},
+        {"192.0.2.128/25", "Documentation (TEST-NET-1)", "RFC 5737", true, 0},
+        {"203.0.113.7", "Documentation (TEST-NET-3)", "RFC 5737", true, 0},
+        // Nested entries: the innermost that holds both ends.
+        {"192.0.0.9", "Port Control Protocol Anycast", "RFC 7723", true, 0},
+        {"192.0.0.0/30", "IPv4 Service Continuity Prefix", "RFC 7335", true, 0},
+        {"192.0.0.0/24", "IETF Protocol Assignments", "RFC 6890", true, 0},
+        {"192.0.0.64/26", "IETF Protocol Assignments", "RFC 6890", true, 0},
+        {"255.255.255.255/32", "Limited Broadcast", "RFC 919", true, 0},
+        {"255.255.255.254/31", "Reserved", "RFC 1112", true, 0},
+        {"0.0.0.0/32", "This host on this network", "RFC 1122", true, 0},
+        {"100.64.1.0/24", "Shared Address Space", "RFC 6598", true, 0},
+        // Holding one block (with the entries nested in it), lying in none.
+        {"192.0.2.0/23", "Documentation (TEST-NET-1)", "RFC 5737", false, 1},
+        {"192.0.0.0/23", "IETF Protocol Assignments", "RFC 6890", false, 1},
+        // Holding several.
+        {"192.0.0.0/16", nullptr, nullptr, false, 2},
+        {"0.0.0.0/0", nullptr, nullptr, false, 17},
+        {"192.0.0.0/8", nullptr, nullptr, false, 7},
+        // Touching none.
+        {"8.8.8.0/24", nullptr, nullptr, false, 0},
+        {"192.0.1.0/24", nullptr, nullptr, false, 0},
+        {"2001:db8:1::/48", "Documentation", "RFC 3849", true, 0},
+        {"3fff:123::/32", "Documentation", "RFC 9637", true, 0},
+        {"2001:1::3", "DNS-SD Service Registration Protocol Anycast", "RFC 9665", true, 0},
+        {"2001::/32", "TEREDO", "RFC 4380", true, 0},
+        {"2001:1::/120", "IETF Protocol Assignments", "RFC 2928", true, 0},
+        {"::ffff:10.0.0.0/104", "IPv4-mapped Address", "RFC 4291", true, 0},
+        {"fd12:3456::/32", "Unique-Local", "RFC 4193", true, 0},
+        {"::", "Unspecified Address", "RFC 4291", true, 0},
+        {"2620:4f::/32", "Direct Delegation AS112 Service", "RFC 7534", false, 1},
+        {"2001::/16", nullptr, nullptr, false, 2},
+        {"2000::/3", nullptr, nullptr, false, 5},
+        {"::/0", nullptr, nullptr, false, 14},
+        {"2606:4700::/32", nullptr, nullptr, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.network);
+        const ip::RegistryMatch match = ip::registry_entry(ip::parse_network(c.network));
+        EXPECT_EQ(match.inside, c.inside);
+        EXPECT_EQ(match.blocks, c.blocks);
+        if (c.name == nullptr) {
+            EXPECT_EQ(match.entry, nullptr);
+        } else {
+            ASSERT_NE(match.entry, nullptr);
+            EXPECT_EQ(match.entry->name, c.name);
+            EXPECT_EQ(match.entry->rfc, c.rfc);
+        }
+    }
+}
+
+// The lists the private test read before it read the registry; it must give
+// the same answer for every network near any of their ends.
+constexpr std::string_view old_private[2][13] = {
+    {"0.0.0.0/8", "10.0.0.0/8", "127.0.0.0/8", "169.254.0.0/16", "172.16.0.0/12", "192.0.0.0/24",
+     "192.0.2.0/24", "192.168.0.0/16", "198.18.0.0/15", "198.51.100.0/24", "203.0.113.0/24",
+     "240.0.0.0/4", "255.255.255.255/32"},
+    {"::1/128", "::/128", "::ffff:0:0/96", "64:ff9b:1::/48", "100::/64", "2001::/23",
+     "2001:db8::/32", "3fff::/20", "5f00::/16", "fc00::/7", "fe80::/10"},
+};
+constexpr std::string_view old_global[2][7] = {
+    {"192.0.0.9/32", "192.0.0.10/32"},
+    {"2001:1::1/128", "2001:1::2/128", "2001:1::3/128", "2001:3::/32", "2001:4:112::/48",
+     "2001:20::/28", "2001:30::/28"},
+};
+
+bool old_is_private(const ip::Network& net) {
+    const std::size_t f = net.version == 4 ? 0 : 1;
+    const ip::U128 first = ip::network_address(net), last = ip::last_address(net);
+    const auto in = [](std::string_view block, ip::U128 value) {
+        const ip::Network b = ip::parse_network(block);
+        return ip::network_address(b) <= value && value <= ip::last_address(b);
+    };
+    bool in_one = false, global = false;
+    for (auto block : old_private[f])
+        in_one = in_one || (!block.empty() && in(block, first) && in(block, last));
+    for (auto block : old_global[f])
+        global = global || (!block.empty() && (in(block, first) || in(block, last)));
+    return in_one && !global;
+}
+
+TEST(IpRegistry, PrivateTestGivesTheSameAnswersAsBefore) {
+    int checked = 0;
+    for (int version : {4, 6}) {
+        std::vector<std::string_view> blocks;
+        for (const auto& entry : ip::registry(version))
+            blocks.push_back(entry.block);
+        for (auto block : old_private[version == 4 ? 0 : 1])
+            if (!block.empty()) blocks.push_back(block);
+        const ip::U128 all = ip::hostmask(version, 0);
+        const ip::U128 minus_one = ip::U128{~0ULL, ~0ULL} & all;
+        for (auto block : blocks) {
+            const ip::Network b = ip::parse_network(block);
+            for (ip::U128 end : {ip::network_address(b), ip::last_address(b)})
+                for (ip::U128 address :
+                     {end, (end + minus_one) & all, (end + ip::U128{0, 1}) & all})
+                    for (int prefix = 0; prefix <= ip::width(version); ++prefix) {
+                        const ip::Network net{address, version, prefix};
+                        ASSERT_EQ(ip::is_private(net), old_is_private(net)) << ip::cidr_text(net);
+                        ++checked;
+                    }
+        }
+    }
+    EXPECT_GT(checked, 10000);
 }
 
 }  // namespace

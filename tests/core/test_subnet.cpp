@@ -211,7 +211,7 @@ TEST(Describe, Refusals) {
         {" \t\n ", "Enter a network, for example 192.168.1.0/24"},
         {"10.0.0.5\t255.255.255.0",
          "A network cannot contain white space; write it as 10.0.0.0/24 or 10.0.0.0/255.255.255.0 "
-         "(in 10.0.0.5 255.255.255.0)"},
+         "(in 10.0.0.5\\u0009255.255.255.0)"},
         {"10.0.0.5 /24",
          "A network cannot contain white space; write it as 10.0.0.0/24 or 10.0.0.0/255.255.255.0 "
          "(in 10.0.0.5 /24)"},
@@ -515,9 +515,11 @@ TEST(Robustness, LongAndStrangeInput) {
             refusal([&] { sn::contains(text, "10.0.0.1"); }),
             refusal([&] { sn::contains("10.0.0.0/8", text); }),
         };
+        // A quote holds at most 40 characters, each at most a six-byte escape
+        // such as \u0000.
         for (const auto& m : message) {
             EXPECT_NE(m, "(accepted)");
-            EXPECT_LT(m.size(), 300u) << m;
+            EXPECT_LT(m.size(), 400u) << m;
         }
     }
     // Only describe joins the mask form, whatever the run of white space.

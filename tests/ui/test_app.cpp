@@ -2,6 +2,7 @@
 // the icon, work on a worker thread, and the path helpers.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
@@ -334,3 +335,14 @@ TEST(Paths, AppdataIsTheStoreFolder) {
 }
 
 #include "test_app.moc"
+
+// A screen reader finds the status line as a status bar named by its text.
+TEST(App, StatusLineIsAStatusBarNamedByItsMessage) {
+    ui::App app("Demo", "A demo window");
+    app.say("Saved 12 files", theme::GOOD);
+    app.say("Saved 13 files", theme::GOOD);
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(app.status);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->role(), QAccessible::StatusBar);
+    EXPECT_EQ(status->text(QAccessible::Name), "Saved 13 files");
+}

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -145,6 +146,21 @@ TEST(Factories, ButtonColoursInEveryState) {
         EXPECT_GT(kit_test::pixels_near(disabled, button->rect(), theme::INK_3, 16), 10);
         EXPECT_EQ(kit_test::pixels_near(disabled, button->rect(), c.ink, 16), 0);
 
+        button->setEnabled(true);
+
+        // With the keyboard focus, a two-pixel INK border round the same fill;
+        // the button keeps its size.
+        const QSize size = button->size();
+        button->setFocus(Qt::TabFocusReason);
+        const QImage focused = render(button);
+        EXPECT_TRUE(near(focused.pixelColor(0, 0), theme::INK, 2));
+        EXPECT_TRUE(near(focused.pixelColor(1, focused.height() / 2), theme::INK, 2));
+        EXPECT_TRUE(near(focused.pixelColor(focused.width() - 2, 1), theme::INK, 2));
+        EXPECT_TRUE(near(focused.pixelColor(2, 2), c.normal, 2));
+        EXPECT_EQ(button->size(), size);
+        button->clearFocus();
+        EXPECT_TRUE(near(render(button).pixelColor(0, 0), c.normal, 2));
+
         EXPECT_TRUE(button->font().bold());
         EXPECT_EQ(button->font().pointSize(), theme::FONT_B.size);
         EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
@@ -236,4 +252,34 @@ TEST(Factories, MonoBoxHoldsAScrolledTextBoxInCard2) {
     const int children = window.root->findChildren<QWidget*>().size();
     EXPECT_THROW(ui::mono_box(window.root, 4, "lines"), std::invalid_argument);
     EXPECT_EQ(window.root->findChildren<QWidget*>().size(), children);  // nothing half-made
+}
+
+TEST(Factories, SelectableLabelsAreReachedByClickInTheEntrysSelectionColours) {
+    Window window({600, 400});
+    QLabel* value = ui::label(window.root, "255.255.255.0", theme::INK, theme::MONO);
+    ui::pack(value);
+    ui::make_selectable(value);
+    EXPECT_EQ(value->textInteractionFlags(),
+              Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    EXPECT_EQ(value->focusPolicy(), Qt::ClickFocus);
+    EXPECT_EQ(value->palette().color(QPalette::Highlight), theme::BLUE);
+    EXPECT_EQ(value->palette().color(QPalette::HighlightedText), theme::WHITE);
+    value->setSelection(0, 3);
+    EXPECT_EQ(value->selectedText(), "255");
+}
+
+TEST(Factories, MenuIsInTheKitsColours) {
+    Window window({600, 400});
+    QMenu* menu = ui::menu(window.root);
+    menu->addAction("Copy row");
+    menu->addAction("Copy all rows")->setEnabled(false);
+    menu->popup(window.root->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(kit_test::wait_until([&] { return menu->isVisible(); }));
+    const QImage image = menu->grab().toImage();
+    EXPECT_TRUE(near(image.pixelColor(0, 0), theme::LINE, 2));
+    EXPECT_TRUE(near(image.pixelColor(3, 3), theme::CARD, 2));
+    EXPECT_GT(kit_test::pixels_near(image, menu->rect(), theme::INK, 30), 10);
+    EXPECT_GT(kit_test::pixels_near(image, menu->rect(), theme::INK_3, 16), 10);
+    menu->close();
+    delete menu;
 }

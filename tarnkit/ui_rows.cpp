@@ -1,0 +1,542 @@
+// The row list: painting the rows in view, selection by mouse and keyboard,
+// copying, and the accessible list whose items are made on request.
+#include "tarnkit/ui_rows.hpp"
+
+#include <QAccessibleWidget>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStringList>
+#include <QToolTip>
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+
+#include "tarnkit/ui.hpp"
+
+namespace tarnkit::ui {
+
+namespace {
+
+// The scrolling area that shows `list`, if any.
+QScrollArea* scroll_area_of(const QWidget* list) {
+    for (QWidget* w = list->parentWidget(); w != nullptr; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w);
+            area != nullptr && area->widget() != nullptr && area->widget()->isAncestorOf(list))
+            return area;
+    return nullptr;
+}
+
+// One row as a screen reader sees it: an item of the list, made when asked for.
+class RowItemAccessible : public QAccessibleInterface {
+  public:
+    RowItemAccessible(RowList* list, int row) : _list(list), _row(row) {}
+
+    const RowList* list() const { return _list; }
+    int row() const { return _row; }
+
+    bool isValid() const override { return _list != nullptr && _row < _list->row_count(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override {
+        return _list != nullptr ? _list->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(_list.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text type) const override {
+        if (!isValid() || type != QAccessible::Name) return {};
+        return _list->accessible_name(_row);
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect local(0, _list->row_top(_row), _list->width(), _list->pitch() - RowList::GAP);
+        return {_list->mapToGlobal(local.topLeft()), local.size()};
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        state.selectable = true;
+        state.focusable = true;
+        state.selected = _list->is_selected(_row);
+        state.focused = _list->hasFocus() && _list->current_row() == _row;
+        const QRect local(0, _list->row_top(_row), _list->width(), _list->pitch());
+        state.offscreen = !_list->visibleRegion().intersects(local);
+        return state;
+    }
+
+  private:
+    QPointer<RowList> _list;
+    int _row;
+};
+
+// The list as a screen reader sees it: a list with one item per row.
+class RowListAccessible : public QAccessibleWidget {
+  public:
+    explicit RowListAccessible(RowList* list) : QAccessibleWidget(list, QAccessible::List) {}
+    ~RowListAccessible() override {
+        for (const auto& [row, id] : _items)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+    RowListAccessible(const RowListAccessible&) = delete;
+    RowListAccessible& operator=(const RowListAccessible&) = delete;
+
+    int childCount() const override { return list()->row_count(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        if (const auto found = _items.find(index); found != _items.end())
+            return QAccessible::accessibleInterface(found->second);
+        auto* item = new RowItemAccessible(list(), index);
+        _items.emplace(index, QAccessible::registerAccessibleInterface(item));
+        return item;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto* item = dynamic_cast<const RowItemAccessible*>(child);
+        return item != nullptr && item->list() == list() ? item->row() : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint local = list()->mapFromGlobal(QPoint(x, y));
+        if (!list()->rect().contains(local)) return nullptr;
+        return child(list()->row_at(local.y()));
+    }
+    QAccessibleInterface* focusChild() const override {
+        return list()->hasFocus() ? child(list()->current_row()) : nullptr;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.multiSelectable = true;
+        state.extSelectable = true;
+        return state;
+    }
+
+  private:
+    RowList* list() const { return static_cast<RowList*>(widget()); }
+
+    mutable std::unordered_map<int, QAccessible::Id> _items;
+};
+
+QAccessibleInterface* row_list_accessible(const QString& class_name, QObject* object) {
+    if (class_name != QLatin1String(RowList::staticMetaObject.className())) return nullptr;
+    auto* list = qobject_cast<RowList*>(object);
+    return list != nullptr ? new RowListAccessible(list) : nullptr;
+}
+
+}  // namespace
+
+RowList::RowList(QWidget* parent) : QWidget(parent) {
+    static const bool factory = (QAccessible::installFactory(row_list_accessible), true);
+    (void)factory;
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+QColor RowList::ink(int, int) const {
+    return {};
+}
+
+void RowList::set_columns(const std::vector<RowColumn>& columns) {
+    _columns.clear();
+    _text_height = 0;
+    int widths = 0;
+    for (const RowColumn& c : columns) {
+        const QFont font = theme::qfont(c.font);
+        _columns.push_back({font, QFontMetrics(font), c.ink, c.width, c.stretch});
+        _text_height = std::max(_text_height, _columns.back().metrics.height());
+        widths += c.width;
+    }
+    _pitch = 2 * BORDER + 2 * PAD_Y + _text_height + GAP;
+    const int gaps = columns.empty() ? 0 : static_cast<int>(columns.size() - 1) * COLUMN_GAP;
+    _width_hint = 2 * (BORDER + PAD_X) + widths + gaps;
+    updateGeometry();
+    update();
+}
+
+void RowList::reset_rows() {
+    _selected.assign(static_cast<std::size_t>(row_count()), false);
+    _selected_count = 0;
+    _current = -1;
+    _anchor = -1;
+    updateGeometry();
+    update();
+    _notify(QAccessible::ObjectReorder);
+}
+
+int RowList::row_at(int y) const {
+    if (_pitch <= 0 || y < 0) return -1;
+    const int row = y / _pitch;
+    return row < row_count() ? row : -1;
+}
+
+QSize RowList::sizeHint() const {
+    return {_width_hint, row_count() * _pitch};
+}
+
+// The list may be narrower than its widest row: like packed labels, the texts
+// at the right are cut, the rows keep their height.
+QSize RowList::minimumSizeHint() const {
+    return {0, sizeHint().height()};
+}
+
+std::vector<std::pair<int, int>> RowList::_places(int width) const {
+    int fixed = static_cast<int>(_columns.size() > 0 ? _columns.size() - 1 : 0) * COLUMN_GAP;
+    for (const Column& c : _columns)
+        if (!c.stretch) fixed += c.width;
+    std::vector<std::pair<int, int>> places;
+    int x = 0;
+    for (const Column& c : _columns) {
+        const int w = c.stretch ? std::max(0, width - fixed) : c.width;
+        places.emplace_back(x, w);
+        x += w + COLUMN_GAP;
+    }
+    return places;
+}
+
+QRect RowList::_row_rect(int row) const {
+    return {0, row_top(row), width(), _pitch - GAP};
+}
+
+void RowList::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRect area = event->rect();
+    painter.fillRect(area, theme::GROUND);
+    const int count = row_count();
+    if (count == 0 || _pitch <= 0) return;
+    const int first = std::clamp(area.top() / _pitch, 0, count - 1);
+    const int last = std::clamp(area.bottom() / _pitch, 0, count - 1);
+    const auto places = _places(width() - 2 * (BORDER + PAD_X));
+    for (int row = first; row <= last; ++row)
+        _paint_row(painter, row, places);
+}
+
+void RowList::_paint_row(QPainter& painter, int index,
+                         const std::vector<std::pair<int, int>>& places) {
+    const QRect row = _row_rect(index);
+    const bool selected = is_selected(index);
+    // The current row of a focused list has a two-pixel INK border; a selected
+    // row is BLUE with a CYAN border and white texts.
+    const bool marked = index == _current && hasFocus();
+    const int border = marked ? 2 : BORDER;
+    painter.fillRect(row, marked ? theme::INK : selected ? theme::CYAN : theme::LINE);
+    painter.fillRect(row.adjusted(border, border, -border, -border),
+                     selected ? theme::BLUE : theme::CARD);
+
+    // The texts sit in the row's content box, each centred in its height.
+    const QRect content =
+        row.adjusted(BORDER + PAD_X, BORDER + PAD_Y, -BORDER - PAD_X, -BORDER - PAD_Y);
+    const int flags = Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine;
+    painter.setClipRect(content);
+    for (std::size_t c = 0; c < _columns.size(); ++c) {
+        const Column& column = _columns[c];
+        const auto [x, w] = places[c];
+        QString text = this->text(index, static_cast<int>(c));
+        // The stretch column gives way when the row is too narrow for all
+        // texts, and shows that it does with an ellipsis.
+        if (column.stretch && column.metrics.horizontalAdvance(text) > w)
+            text = column.metrics.elidedText(text, Qt::ElideRight, w);
+        const QColor own = ink(index, static_cast<int>(c));
+        painter.setFont(column.font);
+        painter.setPen(selected ? theme::WHITE : own.isValid() ? own : column.ink);
+        painter.drawText(QRect(content.left() + x, content.top(), w, content.height()), flags,
+                         text);
+    }
+    painter.setClipping(false);
+}
+
+bool RowList::is_cut(int row) const {
+    if (row < 0 || row >= row_count()) return false;
+    const auto places = _places(width() - 2 * (BORDER + PAD_X));
+    for (std::size_t c = 0; c < _columns.size(); ++c)
+        if (_columns[c].stretch && _columns[c].metrics.horizontalAdvance(
+                                       text(row, static_cast<int>(c))) > places[c].second)
+            return true;
+    return false;
+}
+
+bool RowList::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int row = row_at(help->pos().y());
+        if (is_cut(row)) {
+            QStringList texts;
+            for (std::size_t c = 0; c < _columns.size(); ++c)
+                texts << text(row, static_cast<int>(c));
+            QToolTip::showText(help->globalPos(), texts.join(QStringLiteral("   ")), this,
+                               _row_rect(row));
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+// ---- Selection and the current row -----------------------------------------
+
+bool RowList::is_selected(int row) const {
+    return row >= 0 && static_cast<std::size_t>(row) < _selected.size() &&
+           _selected[static_cast<std::size_t>(row)];
+}
+
+void RowList::_ensure_selection_size() {
+    const auto count = static_cast<std::size_t>(row_count());
+    if (_selected.size() != count) {
+        _selected.assign(count, false);
+        _selected_count = 0;
+    }
+}
+
+void RowList::_select_range(int from, int to, bool keep) {
+    _ensure_selection_size();
+    if (from > to) std::swap(from, to);
+    if (!keep) std::fill(_selected.begin(), _selected.end(), false);
+    std::fill(_selected.begin() + from, _selected.begin() + to + 1, true);
+    _selected_count = static_cast<int>(std::count(_selected.begin(), _selected.end(), true));
+    update();
+    emit selection_changed();
+    if (from == to && !keep)
+        _notify(QAccessible::Selection, from);
+    else
+        _notify(QAccessible::SelectionWithin);
+}
+
+void RowList::select_all() {
+    if (row_count() == 0) return;
+    _select_range(0, row_count() - 1, false);
+}
+
+void RowList::clear_selection() {
+    _ensure_selection_size();
+    std::fill(_selected.begin(), _selected.end(), false);
+    _selected_count = 0;
+    update();
+    emit selection_changed();
+    _notify(QAccessible::SelectionWithin);
+}
+
+void RowList::_set_current(int row) {
+    if (row == _current) return;
+    if (_current >= 0) update(_row_rect(_current));
+    _current = row;
+    if (row >= 0) update(_row_rect(row));
+    emit current_row_changed(row);
+    if (hasFocus() && row >= 0) _notify(QAccessible::Focus, row);
+}
+
+void RowList::set_current_row(int row) {
+    if (row_count() == 0) return;
+    _move_current(std::clamp(row, 0, row_count() - 1), Qt::NoModifier);
+}
+
+// Shift extends the selection from the anchor, Ctrl moves the current row
+// alone; a plain move selects the row it reaches.
+void RowList::_move_current(int row, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & Qt::ShiftModifier) {
+        _select_range(_anchor >= 0 ? _anchor : row, row, false);
+    } else if (!(modifiers & Qt::ControlModifier)) {
+        _select_range(row, row, false);
+        _anchor = row;
+    }
+    _set_current(row);
+    _scroll_to(row);
+}
+
+void RowList::_scroll_to(int row) {
+    QScrollArea* area = scroll_area_of(this);
+    if (area == nullptr || row < 0) return;
+    const QPoint top = mapTo(area->widget(), QPoint(0, row_top(row)));
+    const int half = _pitch / 2;
+    area->ensureVisible(top.x(), top.y() + half, 0, half);
+}
+
+int RowList::_rows_per_page() const {
+    const QScrollArea* area = scroll_area_of(this);
+    const int height =
+        area != nullptr ? area->viewport()->height() : visibleRegion().boundingRect().height();
+    return _pitch > 0 ? std::max(1, height / _pitch) : 1;
+}
+
+int RowList::_first_row_in_view() const {
+    const QRect view = visibleRegion().boundingRect();
+    if (view.isEmpty()) return 0;
+    // The first row that shows whole, or the one in view.
+    const int row = (view.top() + _pitch - 1) / _pitch;
+    return std::clamp(row_top(row) < view.bottom() ? row : row - 1, 0, row_count() - 1);
+}
+
+void RowList::mousePressEvent(QMouseEvent* event) {
+    const int row = row_at(event->position().toPoint().y());
+    if (row < 0) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (event->button() == Qt::LeftButton) {
+        if (modifiers & Qt::ShiftModifier) {
+            _select_range(_anchor >= 0 ? _anchor : row, row, modifiers & Qt::ControlModifier);
+        } else if (modifiers & Qt::ControlModifier) {
+            _ensure_selection_size();
+            const bool now = !_selected[static_cast<std::size_t>(row)];
+            _selected[static_cast<std::size_t>(row)] = now;
+            _selected_count += now ? 1 : -1;
+            update(_row_rect(row));
+            emit selection_changed();
+            _notify(now ? QAccessible::SelectionAdd : QAccessible::SelectionRemove, row);
+            _anchor = row;
+        } else {
+            _select_range(row, row, false);
+            _anchor = row;
+        }
+    } else if (event->button() == Qt::RightButton && !is_selected(row)) {
+        // The menu copies what was clicked.
+        _select_range(row, row, false);
+        _anchor = row;
+    }
+    _set_current(row);
+    event->accept();
+}
+
+void RowList::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        copy_selected();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        select_all();
+        return;
+    }
+    const int count = row_count();
+    const int current = std::max(_current, 0);
+    int target = 0;
+    switch (event->key()) {
+        case Qt::Key_Up:
+            target = current - 1;
+            break;
+        case Qt::Key_Down:
+            target = _current < 0 ? 0 : current + 1;
+            break;
+        case Qt::Key_PageUp:
+            target = current - _rows_per_page();
+            break;
+        case Qt::Key_PageDown:
+            target = current + _rows_per_page();
+            break;
+        case Qt::Key_Home:
+            target = 0;
+            break;
+        case Qt::Key_End:
+            target = count - 1;
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    if (count == 0) return;
+    _move_current(std::clamp(target, 0, count - 1), event->modifiers());
+}
+
+void RowList::focusInEvent(QFocusEvent* event) {
+    // The keyboard starts where the eye is: at a row in view.
+    if (row_count() > 0 && (_current < 0 || !visibleRegion().intersects(_row_rect(_current))))
+        _set_current(_first_row_in_view());
+    else if (_current >= 0)
+        update(_row_rect(_current));
+    QWidget::focusInEvent(event);
+}
+
+void RowList::focusOutEvent(QFocusEvent* event) {
+    if (_current >= 0) update(_row_rect(_current));
+    QWidget::focusOutEvent(event);
+}
+
+// ---- Copying ----------------------------------------------------------------
+
+QString RowList::selected_text() const {
+    if (_selected_count == 0) return _current >= 0 ? copy_text(_current) : QString();
+    QString out;
+    for (int row = 0; row < row_count(); ++row) {
+        if (!is_selected(row)) continue;
+        if (!out.isEmpty()) out += QLatin1Char('\n');
+        out += copy_text(row);
+    }
+    return out;
+}
+
+QString RowList::all_text() const {
+    const int count = row_count();
+    QString out;
+    if (count == 0) return out;
+    out.reserve(static_cast<qsizetype>(count) * (copy_text(0).size() + 4));
+    for (int row = 0; row < count; ++row) {
+        if (row != 0) out += QLatin1Char('\n');
+        out += copy_text(row);
+    }
+    return out;
+}
+
+void RowList::_put_on_clipboard(const QString& text, int rows) {
+    if (rows == 0) return;
+    QGuiApplication::clipboard()->setText(text);
+    emit copied(rows);
+}
+
+void RowList::copy_row(int row) {
+    if (row >= 0 && row < row_count()) _put_on_clipboard(copy_text(row), 1);
+}
+
+void RowList::copy_selected() {
+    const int rows = _selected_count > 0 ? _selected_count : _current >= 0 ? 1 : 0;
+    _put_on_clipboard(selected_text(), rows);
+}
+
+void RowList::copy_all() {
+    _put_on_clipboard(all_text(), row_count());
+}
+
+QMenu* RowList::context_menu(int row) {
+    QMenu* result = menu(this);
+    const auto add = [&](const QString& text, bool enabled, auto run) {
+        QAction* action = result->addAction(text);
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, run);
+    };
+    add(QStringLiteral("Copy row"), row >= 0, [this, row] { copy_row(row); });
+    add(QStringLiteral("Copy selected rows"), _selected_count > 0, [this] { copy_selected(); });
+    add(QStringLiteral("Copy all rows"), row_count() > 0, [this] { copy_all(); });
+    return result;
+}
+
+void RowList::contextMenuEvent(QContextMenuEvent* event) {
+    // From the keyboard, the menu is about the current row and opens on it.
+    const bool mouse = event->reason() == QContextMenuEvent::Mouse;
+    const int row = mouse ? row_at(event->pos().y()) : _current;
+    const QPoint at = mouse || row < 0 ? event->globalPos() : mapToGlobal(_row_rect(row).center());
+    QMenu* shown = context_menu(row);
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->popup(at);
+}
+
+void RowList::_notify(QAccessible::Event type, int row) {
+    QAccessibleEvent event(this, type);
+    if (row >= 0) event.setChild(row);
+    QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace tarnkit::ui

@@ -1,0 +1,140 @@
+// A list of rows of texts as one widget: it paints only the rows in view, so
+// that tens of thousands of rows are as quick to show and to scroll as four.
+// Its rows are selected with the mouse and the keyboard, copied to the
+// clipboard as tab-separated lines and presented to screen readers as the
+// items of a list. A tool makes its own list by deriving from RowList and
+// giving the rows' texts.
+#pragma once
+
+#include <QAccessible>
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "tarnkit/theme.hpp"
+
+class QMenu;
+
+namespace tarnkit::ui {
+
+// A column: the font and the ink of its texts, and its width in pixels. The
+// one `stretch` column takes the room that the others leave (its width is
+// what it asks for) and cuts a text too long for it with "…".
+struct RowColumn {
+    theme::Font font;
+    QColor ink;
+    int width = 0;
+    bool stretch = false;
+};
+
+class RowList : public QWidget {
+    Q_OBJECT
+
+  public:
+    // Each row: a one-pixel border, then PAD_X left and right and PAD_Y above
+    // and below around its texts, then a gap of GAP below it; COLUMN_GAP
+    // between two columns.
+    static constexpr int BORDER = 1;
+    static constexpr int PAD_X = 14;
+    static constexpr int PAD_Y = 8;
+    static constexpr int GAP = 4;
+    static constexpr int COLUMN_GAP = 10;
+
+    explicit RowList(QWidget* parent);
+
+    // The rows, as the derived list tells them.
+    virtual int row_count() const = 0;
+    virtual QString text(int row, int column) const = 0;
+    // The row for the clipboard: its values separated by tabs.
+    virtual QString copy_text(int row) const = 0;
+    // The row as a screen reader says it.
+    virtual QString accessible_name(int row) const = 0;
+    // The ink of one text; an invalid colour (the default) gives the column's.
+    virtual QColor ink(int row, int column) const;
+
+    // Sets the columns, which fix the row height and the width asked for.
+    void set_columns(const std::vector<RowColumn>& columns);
+    // After the rows have changed: no selection, no current row.
+    void reset_rows();
+
+    // The height of one row with the gap below it, the top of row `index`,
+    // and the row at height `y` (-1 for none).
+    int pitch() const { return _pitch; }
+    int row_top(int index) const { return index * _pitch; }
+    int row_at(int y) const;
+
+    // The row that the keyboard moves (-1 before any).
+    int current_row() const { return _current; }
+    // Makes `row` current, scrolls it into view and selects it alone.
+    void set_current_row(int row);
+    bool is_selected(int row) const;
+    int selected_count() const { return _selected_count; }
+    void select_all();
+    void clear_selection();
+
+    // The texts of rows for the clipboard, one line each, in order.
+    QString selected_text() const;  // the selected rows, or the current row when none is
+    QString all_text() const;
+    // Puts rows on the clipboard and says so with copied().
+    void copy_row(int row);
+    void copy_selected();
+    void copy_all();
+
+    // Whether the stretch column's text of `row` is cut at the list's width.
+    bool is_cut(int row) const;
+    // The menu of a right-click on `row` (-1 for none), for the caller to show.
+    QMenu* context_menu(int row);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  signals:
+    void copied(int rows);
+    void current_row_changed(int row);
+    void selection_changed();
+
+  protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    struct Column {
+        QFont font;
+        QFontMetrics metrics;
+        QColor ink;
+        int width;
+        bool stretch;
+    };
+    // Left edge and width of each column in a row's content box `width` wide.
+    std::vector<std::pair<int, int>> _places(int width) const;
+    QRect _row_rect(int row) const;
+    void _paint_row(QPainter& painter, int row, const std::vector<std::pair<int, int>>& places);
+    void _move_current(int row, Qt::KeyboardModifiers modifiers);
+    void _select_range(int from, int to, bool keep);
+    void _set_current(int row);
+    void _scroll_to(int row);
+    int _rows_per_page() const;
+    int _first_row_in_view() const;
+    void _put_on_clipboard(const QString& text, int rows);
+    void _ensure_selection_size();
+    void _notify(QAccessible::Event type, int row = -1);
+
+    std::vector<Column> _columns;
+    int _text_height = 0;
+    int _pitch = 0;
+    int _width_hint = 0;
+    std::vector<bool> _selected;
+    int _selected_count = 0;
+    int _current = -1;
+    int _anchor = -1;
+};
+
+}  // namespace tarnkit::ui
