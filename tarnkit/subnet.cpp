@@ -264,21 +264,19 @@ NetworkDescription fit(std::string_view text, std::string_view hosts_needed) {
     const ip::Network net = read_network(text);
     const Number hosts = read_host_count(hosts_needed);
     if (hosts.value < 1) refuse("How many hosts?");
-    const int w = ip::width(net.version);
-    int host_bits = 2;
-    Count block = 4;
-    while (block - 2 < hosts.value && host_bits < w) {
-        block <<= 1;
-        ++host_bits;
-    }
-    const int prefix = w - host_bits;
-    if (prefix < net.prefix || block - 2 < hosts.value)
+    const int bits = host_bits(hosts.value);
+    if (bits > ip::width(net.version) - net.prefix)
         refuse(ip::cidr_text(net) + " is not large enough for " + hosts.text + " hosts.");
-    return describe_network({ip::network_address(net), net.version, prefix});
+    return describe_network({ip::network_address(net), net.version, ip::width(net.version) - bits});
 }
 
 Count host_count(std::string_view hosts_needed) {
     return read_host_count(hosts_needed).value;
+}
+
+int host_bits(const Count& hosts) {
+    if (hosts <= 2) return 2;
+    return static_cast<int>(boost::multiprecision::msb(Count(hosts + 1))) + 1;
 }
 
 bool contains(std::string_view network, std::string_view address) {
