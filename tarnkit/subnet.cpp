@@ -284,17 +284,19 @@ bool contains(std::string_view network, std::string_view address) {
     return ip::contains(net, ip::parse_address(trim(address)));
 }
 
-std::string grouped(const Count& n) {
-    const bool negative = n < 0;
-    std::string digits;
-    if (!negative && n <= std::numeric_limits<std::uint64_t>::max()) {
+std::string digits(const Count& n) {
+    if (n >= 0 && n <= std::numeric_limits<std::uint64_t>::max()) {
         char buffer[20];
-        digits.assign(
+        return std::string(
             buffer,
             std::to_chars(buffer, buffer + sizeof buffer, n.convert_to<std::uint64_t>()).ptr);
-    } else {
-        digits = (negative ? Count(-n) : n).str();
     }
+    return n.str();
+}
+
+std::string grouped(const Count& n) {
+    const bool negative = n < 0;
+    const std::string digits = subnet::digits(negative ? Count(-n) : n);
     std::string out;
     out.reserve(digits.size() + digits.size() / 3 + 1);
     if (negative) out += '-';
