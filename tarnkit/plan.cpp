@@ -87,23 +87,36 @@ std::string interval_text(const Interval& i, int version) {
     return address(i.first, version) + "-" + address(i.last, version);
 }
 
-// Appends to `out` the cidr texts of the fewest aligned blocks that cover
-// each interval, ascending; refuses with `too_many` past MOST_BLOCKS in all.
+// Calls take(first, prefix) for each of the fewest aligned blocks that cover
+// `i`, ascending.
+template <class Take>
+void for_each_block(Interval i, int version, Take&& take) {
+    const int w = ip::width(version);
+    for (;;) {
+        const U128 span = minus(i.last, i.first);
+        const int fits = span == top(6) ? 128 : bit_length(span + ONE) - 1;
+        const int bits = std::min({trailing_zeros(i.first), fits, w});
+        take(i.first, w - bits);
+        const U128 block_last = i.first | ip::hostmask(version, w - bits);
+        if (block_last == i.last) return;
+        i.first = block_last + ONE;
+    }
+}
+
+// Appends to `out` the cidr texts of the blocks of each interval; refuses
+// with `too_many`, before writing any, when `out` would pass MOST_BLOCKS.
 void append_blocks(const std::vector<Interval>& intervals, int version, const std::string& too_many,
                    std::vector<std::string>& out) {
-    const int w = ip::width(version);
-    for (Interval i : intervals) {
-        for (;;) {
-            const U128 span = minus(i.last, i.first);
-            const int fits = span == top(6) ? 128 : bit_length(span + ONE) - 1;
-            const int bits = std::min({trailing_zeros(i.first), fits, w});
-            if (out.size() == MOST_BLOCKS) refuse(too_many);
-            out.push_back(ip::cidr_text({i.first, version, w - bits}));
-            const U128 block_last = i.first | ip::hostmask(version, w - bits);
-            if (block_last == i.last) break;
-            i.first = block_last + ONE;
-        }
+    std::size_t count = out.size();
+    for (const Interval& i : intervals) {
+        for_each_block(i, version, [&](U128, int) { ++count; });
+        if (count > MOST_BLOCKS) refuse(too_many);
     }
+    out.reserve(count);
+    for (const Interval& i : intervals)
+        for_each_block(i, version, [&](U128 first, int prefix) {
+            out.push_back(ip::cidr_text({first, version, prefix}));
+        });
 }
 
 std::string too_many_blocks(std::string_view what) {
