@@ -78,19 +78,19 @@ if(WIN32)
     endif()
 endif()
 
-function(_xml_escape out text)
+function(_tarnkit_xml_escape out text)
     string(REPLACE "&" "&amp;" text "${text}")
     string(REPLACE "<" "&lt;" text "${text}")
     string(REPLACE ">" "&gt;" text "${text}")
     set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-# A window program: _window_program(TARGET NAME TITLE ... SUMMARY ...
+# A window program: _tarnkit_window_program(TARGET NAME TITLE ... SUMMARY ...
 #   GENERIC_NAME ... KEYWORDS word... DESCRIPTION paragraph...
 #   SCREENSHOTS file caption [file caption...])
 # NAME ends its reverse-DNS id; TITLE is its window's title, also its name in
 # the menu; each screenshot is <site>/screenshots/<file>.png.
-function(_window_program target name)
+function(_tarnkit_window_program target name)
     if(NOT TARGET ${target})
         return()
     endif()
@@ -119,11 +119,11 @@ function(_window_program target name)
     configure_file("${PROJECT_SOURCE_DIR}/packaging/program.desktop.in"
                    "${_generated}/${_id}.desktop" @ONLY)
 
-    _xml_escape(ARG_NAME "${ARG_NAME}")
-    _xml_escape(ARG_SUMMARY "${ARG_SUMMARY}")
+    _tarnkit_xml_escape(ARG_NAME "${ARG_NAME}")
+    _tarnkit_xml_escape(ARG_SUMMARY "${ARG_SUMMARY}")
     set(_description "")
     foreach(paragraph IN LISTS ARG_DESCRIPTION)
-        _xml_escape(paragraph "${paragraph}")
+        _tarnkit_xml_escape(paragraph "${paragraph}")
         string(APPEND _description "    <p>${paragraph}</p>\n")
     endforeach()
     set(_screenshots "")
@@ -134,7 +134,7 @@ function(_window_program target name)
         math(EXPR j "${i} + 1")
         list(GET ARG_SCREENSHOTS ${i} _file)
         list(GET ARG_SCREENSHOTS ${j} _caption)
-        _xml_escape(_caption "${_caption}")
+        _tarnkit_xml_escape(_caption "${_caption}")
         string(APPEND _screenshots "    <screenshot${_type}>\n"
                "      <caption>${_caption}</caption>\n"
                "      <image>${_site_base}screenshots/${_file}.png</image>\n"
@@ -169,9 +169,9 @@ function(_window_program target name)
     add_custom_target(${target}_menu_icons ALL DEPENDS ${_pngs})
 endfunction()
 
-# A command-line program: _command_program(TARGET SUMMARY). Its manual page,
+# A command-line program: _tarnkit_command_program(TARGET SUMMARY). Its manual page,
 # when there is one, is man/TARGET.1.
-function(_command_program target summary)
+function(_tarnkit_command_program target summary)
     if(NOT TARGET ${target})
         return()
     endif()
@@ -191,7 +191,7 @@ function(_command_program target summary)
     install(FILES "${_gz}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT ${_component})
 endfunction()
 
-_window_program(tarnwick-subnet SubnetCalculator
+_tarnkit_window_program(tarnwick-subnet SubnetCalculator
     TITLE "Tarnwick Subnet Calculator"
     GENERIC_NAME "Subnet Calculator"
     SUMMARY "Describe, split and size IPv4 and IPv6 networks"
@@ -205,7 +205,7 @@ _window_program(tarnwick-subnet SubnetCalculator
         subnet-split "A network split into subnets of a longer prefix"
         subnet-fit "The smallest block that holds a number of hosts")
 
-_window_program(tarnwick-planner AddressPlanner
+_tarnkit_window_program(tarnwick-planner AddressPlanner
     TITLE "Tarnwick Address Planner"
     GENERIC_NAME "Address Planner"
     SUMMARY "Plan how a network's address space is divided"
@@ -216,7 +216,7 @@ _window_program(tarnwick-planner AddressPlanner
     SCREENSHOTS
         planner-default "A parent network and the subnets planned in it")
 
-_command_program(tarnwick-ip "describes, splits, fits and plans networks on the command line")
+_tarnkit_command_program(tarnwick-ip "describes, splits, fits and plans networks on the command line")
 
 file(WRITE "${_generated}/programs.txt" "${_manifest}")
 
