@@ -1,6 +1,12 @@
-// Draws the family's window icon and writes it as a multi-size .ico file:
-// make_icon <path>. Each entry is a 32-bit BMP image with its AND mask, the
-// form that every .ico reader understands.
+// Draws the family's icon, in one of two forms:
+//   make_icon FILE.ico       the window icon, a multi-size .ico file; each
+//                            entry is a 32-bit BMP image with its AND mask, the
+//                            form that every .ico reader understands;
+//   make_icon --png DIR NAME SIZE...
+//                            the menu icon, DIR/<size>x<size>/apps/NAME.png
+//                            for each SIZE, as a freedesktop.org theme holds it.
+// make_icon --check FILE.ico tells whether FILE.ico is what it draws now.
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -91,15 +97,8 @@ QByteArray bmp_entry(const QImage& image) {
     return out;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_icon <path of icon.ico>\n");
-        return 2;
-    }
+// The .ico file's bytes: the directory, then one BMP entry per size.
+QByteArray ico() {
     const std::vector<int> sizes{16, 32, 48, 256};
     std::vector<QByteArray> entries;
     for (int size : sizes) {
@@ -125,9 +124,61 @@ int main(int argc, char** argv) {
     }
     for (const QByteArray& entry : entries)
         out.append(entry);
-    QFile file(QString::fromLocal8Bit(argv[1]));
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size()) {
-        std::fprintf(stderr, "make_icon: cannot write %s\n", argv[1]);
+    return out;
+}
+
+bool write_ico(const QString& path) {
+    const QByteArray out = ico();
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
+}
+
+bool write_pngs(const QString& dir, const QString& name, const std::vector<int>& sizes) {
+    for (int size : sizes) {
+        const QString folder = QStringLiteral("%1/%2x%2/apps").arg(dir, QString::number(size));
+        if (!QDir().mkpath(folder) || !draw(size).save(folder + '/' + name + ".png", "PNG")) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    bool written = false;
+    if (args.size() == 1 && !args[0].startsWith('-')) {
+        written = write_ico(args[0]);
+    } else if (args.size() >= 4 && args[0] == "--png") {
+        std::vector<int> sizes;
+        for (const QString& arg : args.mid(3)) {
+            bool number = false;
+            const int size = arg.toInt(&number);
+            if (!number || size < 1 || size > 1024) {
+                std::fprintf(stderr, "make_icon: %s is not an icon size\n", qPrintable(arg));
+                return 2;
+            }
+            sizes.push_back(size);
+        }
+        written = write_pngs(args[1], args[2], sizes);
+    } else if (args.size() == 2 && args[0] == "--check") {
+        QFile file(args[1]);
+        if (file.open(QIODevice::ReadOnly) && file.readAll() == ico()) return 0;
+        std::fprintf(stderr,
+                     "make_icon: %s is not what make_icon draws; redraw it with make_icon %s\n",
+                     qPrintable(args[1]), qPrintable(args[1]));
+        return 1;
+    } else {
+        std::fprintf(stderr,
+                     "usage: make_icon FILE.ico\n       make_icon --png DIR NAME SIZE...\n"
+                     "       make_icon --check FILE.ico\n");
+        return 2;
+    }
+    if (!written) {
+        std::fprintf(stderr, "make_icon: cannot write %s\n", qPrintable(args.join(' ')));
         return 1;
     }
     return 0;
