@@ -256,16 +256,63 @@ bool too_large(std::string_view number) {
     return -static_cast<long long>(significant - point) + exponent > 0;
 }
 
+// What the values read from a text take in memory, charged as they are built:
+// about what the allocator hands out, with room for the containers to grow.
+// A value's place in its list, twice over for the spare room:
+constexpr std::size_t VALUE_COST = 2 * sizeof(Json);
+// The block that holds a string, a list or an object, with the allocator's own share:
+constexpr std::size_t BOX_COST = sizeof(std::string) + 16;
+// A member of an object: its place while the object is read, twice over, its
+// place in the object, and its entry in the index of keys.
+constexpr std::size_t MEMBER_COST = 4 * sizeof(PendingMembers::value_type);
+// The memory that reading a text may take: a little, and then so much per byte
+// of text. Files of settings and lists stay far within it; a text packed with
+// tiny values (an empty string in every four bytes, say) is refused.
+constexpr std::size_t BUDGET_BASE = std::size_t{1} << 20;
+constexpr std::size_t BUDGET_PER_BYTE = 16;
+
+// Takes a value built from the text apart, children first, so that nothing of
+// it is left to nlohmann's destructor, which allocates to take apart a value
+// with children: giving memory back when reading fails, out of memory
+// perhaps, must never need more of it. Values read nest at most MAX_DEPTH
+// levels, which bounds the recursion.
+void release(Json& value) noexcept {
+    if (value.is_array()) {
+        auto& elements = value.get_ref<Json::array_t&>();
+        for (Json& element : elements)
+            release(element);
+        elements.clear();
+    } else if (value.is_object()) {
+        auto& members = value.get_ref<Json::object_t&>();
+        for (auto& member : members)
+            release(member.second);
+        members.clear();
+    }
+}
+
+void release(PendingMembers& members) noexcept {
+    for (auto& member : members)
+        release(member.second);
+    members.clear();
+}
+
 class Reader {
   public:
-    explicit Reader(std::string_view text) : _text(text) {}
+    explicit Reader(std::string_view text)
+        : _text(text),
+          _budget(text.size() < (SIZE_MAX - BUDGET_BASE) / BUDGET_PER_BYTE
+                      ? BUDGET_BASE + BUDGET_PER_BYTE * text.size()
+                      : SIZE_MAX) {}
 
     Json document() {
         if (_text.starts_with("\xEF\xBB\xBF")) fail("the text starts with a byte-order mark");
         skip_space();
         Json result = value();
         skip_space();
-        if (_at != _text.size()) fail("there is more text after the JSON value");
+        if (_at != _text.size()) {
+            release(result);
+            fail("there is more text after the JSON value");
+        }
         return result;
     }
 
@@ -278,6 +325,21 @@ class Reader {
         }
         throw InputError("Not valid JSON at line " + std::to_string(line) + ", column " +
                          std::to_string(_at - line_start + 1) + ": " + reason + ".");
+    }
+
+    // Takes `bytes` from the budget, refusing the text once it is spent.
+    void charge(std::size_t bytes) {
+        if (bytes > _budget) {
+            throw InputError("The JSON text is not read: its values would take more than " +
+                             std::to_string(BUDGET_PER_BYTE) + " times its size in memory.");
+        }
+        _budget -= bytes;
+    }
+
+    // Charges for the heap block of `text`, if it needs one.
+    void charge_text(const std::string& text) {
+        static const std::size_t inline_capacity = std::string().capacity();
+        if (text.capacity() > inline_capacity) charge(text.capacity() + 1);
     }
 
     bool at_end() const { return _at >= _text.size(); }
@@ -315,6 +377,7 @@ class Reader {
 
     Json value() {
         if (at_end()) fail("the text ends where a value should be");
+        charge(VALUE_COST);
         constexpr double infinity = std::numeric_limits<double>::infinity();
         switch (_text[_at]) {
             case '{':
@@ -322,6 +385,7 @@ class Reader {
             case '[':
                 return array();
             case '"':
+                charge(BOX_COST);
                 return string();
             case 't':
                 return word("true", true);
@@ -342,17 +406,27 @@ class Reader {
         }
     }
 
+    // Each element is read into its place in the list, so that whatever has been
+    // built is in `result` when reading fails, and is released from there.
     Json array() {
         enter();
+        charge(BOX_COST);
         Json result = Json::array();
-        skip_space();
-        if (!take(']')) {
-            do {
-                skip_space();
-                result.push_back(value());
-                skip_space();
-            } while (take(','));
-            if (!take(']')) fail("expected ',' or ']' after an element of a list");
+        try {
+            auto& elements = result.get_ref<Json::array_t&>();
+            skip_space();
+            if (!take(']')) {
+                do {
+                    skip_space();
+                    elements.emplace_back();
+                    elements.back() = value();
+                    skip_space();
+                } while (take(','));
+                if (!take(']')) fail("expected ',' or ']' after an element of a list");
+            }
+        } catch (...) {
+            release(result);
+            throw;
         }
         --_depth;
         return result;
@@ -360,36 +434,48 @@ class Reader {
 
     Json object() {
         enter();
+        charge(BOX_COST);
         PendingMembers members;
+        try {
+            read_members(members);
+            Json result = Json::object();
+            auto& store = result.get_ref<Json::object_t&>();
+            store.reserve(members.size());
+            // The keys are known to differ, so the store's own search is not needed.
+            for (auto& [key, member] : members) {
+                store.Json::object_t::Container::emplace_back(std::move(key), std::move(member));
+            }
+            --_depth;
+            return result;
+        } catch (...) {
+            release(members);
+            throw;
+        }
+    }
+
+    void read_members(PendingMembers& members) {
         MemberIndex index(members);
         skip_space();
-        if (!take('}')) {
-            do {
-                skip_space();
-                if (!next_is('"')) fail("expected a key in double quotes");
-                std::string key = string();
-                skip_space();
-                if (!take(':')) fail("expected ':' after a key");
-                skip_space();
-                members.emplace_back(std::move(key), value());
-                if (const auto earlier = index.add_last()) {
-                    // A repeated key keeps its first place and takes the last value.
-                    members[*earlier].second = std::move(members.back().second);
-                    members.pop_back();
-                }
-                skip_space();
-            } while (take(','));
-            if (!take('}')) fail("expected ',' or '}' after a member of an object");
-        }
-        --_depth;
-        Json result = Json::object();
-        auto& store = result.get_ref<Json::object_t&>();
-        store.reserve(members.size());
-        // The keys are known to differ, so the store's own search is not needed.
-        for (auto& [key, member] : members) {
-            store.Json::object_t::Container::emplace_back(std::move(key), std::move(member));
-        }
-        return result;
+        if (take('}')) return;
+        do {
+            skip_space();
+            if (!next_is('"')) fail("expected a key in double quotes");
+            std::string key = string();
+            charge(MEMBER_COST);
+            skip_space();
+            if (!take(':')) fail("expected ':' after a key");
+            skip_space();
+            members.emplace_back(std::move(key), nullptr);
+            members.back().second = value();
+            if (const auto earlier = index.add_last()) {
+                // A repeated key keeps its first place and takes the last value.
+                release(members[*earlier].second);
+                members[*earlier].second = std::move(members.back().second);
+                members.pop_back();
+            }
+            skip_space();
+        } while (take(','));
+        if (!take('}')) fail("expected ',' or '}' after a member of an object");
     }
 
     std::string string() {
@@ -404,6 +490,7 @@ class Reader {
             const auto c = static_cast<unsigned char>(_text[_at]);
             if (c == '"') {
                 ++_at;
+                charge_text(out);
                 return out;
             }
             if (c == '\\') {
@@ -534,6 +621,7 @@ class Reader {
     }
 
     std::string_view _text;
+    std::size_t _budget;  // bytes of memory that the values may still take
     std::size_t _at = 0;
     std::size_t _depth = 0;
 };

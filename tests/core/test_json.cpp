@@ -365,6 +365,39 @@ TEST(JsonRead, ErrorSaysWhere) {
     }
 }
 
+// Values take many times the size of their text in memory when each is tiny.
+// A text packed with them is refused, so that reading any text takes memory
+// in proportion to it; the writer's layout of the same values reads back.
+TEST(JsonRead, RefusesTextsPackedWithTinyValues) {
+    const std::pair<const char*, Json> elements[] = {
+        {"\"\"", ""}, {"[]", Json::array()}, {"{}", Json::object()}, {"[0]", Json::array({0})}};
+    constexpr std::size_t size = std::size_t{2} << 20;
+    for (const auto& [element, value] : elements) {
+        std::string packed = "[";
+        Json list = Json::array();
+        while (packed.size() < size) {
+            packed += element;
+            packed += ',';
+            list.push_back(value);
+        }
+        packed.back() = ']';
+        EXPECT_THROW(read(packed), InputError) << element;
+        EXPECT_EQ(read(write(list)), list) << element;
+    }
+    std::string packed = "{";
+    Json object = Json::object();
+    // Added past the object's own search for the key, which would take quadratic time.
+    auto& members = object.get_ref<Json::object_t&>();
+    for (int i = 0; packed.size() < size; ++i) {
+        const std::string key = "k" + std::to_string(i);
+        packed += "\"" + key + "\":0,";
+        members.Json::object_t::Container::emplace_back(key, 0);
+    }
+    packed.back() = '}';
+    EXPECT_THROW(read(packed), InputError) << "members";
+    EXPECT_EQ(read(write(object)), object) << "members";
+}
+
 // ---- Both ways
 
 TEST(JsonRoundTrip, WrittenTextReadsBackTheSame) {
