@@ -101,9 +101,10 @@ fs::path named_file(const fs::path& path) {
 
 #ifdef _WIN32
 
-// How long a save tries again to replace a file that another program holds
-// open, as indexers and virus scanners do for a moment.
-constexpr auto REPLACE_WAIT = std::chrono::seconds(2);
+// How long a load or a save tries again while another program holds the file
+// open without sharing it, as indexers and virus scanners do for a moment (and
+// wine does while it replaces a file).
+constexpr auto BUSY_WAIT = std::chrono::seconds(2);
 
 // The attributes of what `path` names, or INVALID_FILE_ATTRIBUTES.
 DWORD attributes(const fs::path& path) {
@@ -111,9 +112,16 @@ DWORD attributes(const fs::path& path) {
 }
 
 File open_to_read(const fs::path& path, std::uintmax_t& size) {
-    File file(CreateFileW(path.c_str(), GENERIC_READ,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const auto give_up = Clock::now() + BUSY_WAIT;
+    File file;
+    for (;;) {
+        file = File(CreateFileW(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.is_open() || GetLastError() != ERROR_SHARING_VIOLATION || Clock::now() >= give_up)
+            break;
+        Sleep(1);
+    }
     LARGE_INTEGER bytes{};
     // Folders do not open this way; devices and pipes are not of the disk type.
     if (!file.is_open() || GetFileType(file.get()) != FILE_TYPE_DISK ||
@@ -176,7 +184,7 @@ class Temporary {
     void replace(const fs::path& target) {
         if (!FlushFileBuffers(_file.get()))
             fail("cannot flush the temporary file to the disk", _path, last_error());
-        const auto give_up = Clock::now() + REPLACE_WAIT;
+        const auto give_up = Clock::now() + BUSY_WAIT;
         while (!MoveFileExW(_path.c_str(), target.c_str(),
                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             const DWORD code = GetLastError();

@@ -136,13 +136,11 @@ class Storage : public ::testing::Test {
     fs::path dir;
 };
 
+#ifndef _WIN32
 bool running_as_root() {
-#ifdef _WIN32
-    return false;
-#else
     return geteuid() == 0;
-#endif
 }
+#endif
 
 // ---- store
 
@@ -654,7 +652,7 @@ TEST_F(Storage, SaveWaitsForAProgramThatHoldsTheFileOpenForAMoment) {
             save_json(file, Json{"newer"});
             ADD_FAILURE() << "the save replaced a file held open";
         } catch (const fs::filesystem_error& e) {
-            EXPECT_NE(std::string(e.what()).find("another program has kept it open"),
+            EXPECT_NE(std::string(e.what()).find("another program has kept open"),
                       std::string::npos)
                 << e.what();
         }
@@ -820,30 +818,29 @@ Json large_value(const char* name, int blobs, std::size_t blob_size) {
 
 TEST_F(Storage, ConcurrentSavesLeaveReadersTheOldOrTheNewContentWhole) {
     // Of different sizes, so that a part of one is never the whole of the other.
-    save_json(dir / "first.json", large_value("first", 4, 60'000));
-    save_json(dir / "second.json", large_value("second", 5, 50'000));
-    const std::string first_text = read_bytes(dir / "first.json");
-    const std::string second_text = read_bytes(dir / "second.json");
+    const Json first = large_value("first", 4, 60'000);
+    const Json second = large_value("second", 5, 50'000);
+    save_json(dir / "first.json", first);
+    save_json(dir / "second.json", second);
     const fs::path target = dir / "target.json";
-    save_json(target, load_json(dir / "first.json"));
-    // Two processes save both values to the target in turn; this one reads it.
+    save_json(target, first);
+    // Two processes save both values to the target in turn; this one loads it.
     SavingChild one(target, dir / "first.json", dir / "second.json");
     SavingChild two(target, dir / "second.json", dir / "first.json");
     ASSERT_TRUE(one.started() && two.started()) << "cannot start " << saving_program();
     int firsts = 0;
     int seconds = 0;
     int torn = 0;
-    std::size_t torn_size = 0;
     const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (std::chrono::steady_clock::now() < stop) {
-        const std::string content = read_bytes(target);
-        if (content == first_text) {
+        // A part of either value is not JSON, and loads as the default.
+        const Json loaded = load_json(target, "neither");
+        if (loaded == first) {
             ++firsts;
-        } else if (content == second_text) {
+        } else if (loaded == second) {
             ++seconds;
         } else {
             ++torn;
-            torn_size = content.size();
         }
         // Leaves the savers room to replace the file, which Windows refuses while it is open.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -851,8 +848,7 @@ TEST_F(Storage, ConcurrentSavesLeaveReadersTheOldOrTheNewContentWhole) {
     EXPECT_TRUE(one.end());
     EXPECT_TRUE(two.end());
     EXPECT_EQ(one.failures() + two.failures(), 0) << "saves threw";
-    EXPECT_EQ(torn, 0) << torn << " of " << firsts + seconds + torn
-                       << " reads found neither value, the last " << torn_size << " bytes";
+    EXPECT_EQ(torn, 0) << torn << " of " << firsts + seconds + torn << " loads found neither value";
     EXPECT_GT(firsts, 0);
     EXPECT_GT(seconds, 0);
 }
