@@ -95,9 +95,36 @@ fs::path named_file(const fs::path& path) {
     return file;
 }
 
-[[noreturn]] void fail_busy(const fs::path& temporary, std::error_code error) {
-    fail("another save of this file is still under way", temporary, error);
-}
+// The temporary file of one save, open and locked against other saves of the
+// same file; removed when it goes unless it has replaced the file.
+class Temporary {
+  public:
+    explicit Temporary(const fs::path& target) : _path(target) {
+        _path += ".tmp";
+        const auto give_up = Clock::now() + SAVE_WAIT;
+        while (!open(give_up)) {
+            if (Clock::now() >= give_up) {
+                fail("another save of this file is still under way", _path,
+                     std::make_error_code(std::errc::device_or_resource_busy));
+            }
+        }
+    }
+    ~Temporary();
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+
+    void write(std::string_view content);
+    // Flushes the file to the disk and renames it over `target`.
+    void replace(const fs::path& target);
+
+  private:
+    // Opens the file and takes the lock, within `give_up`; false to try again.
+    bool open(Clock::time_point give_up);
+
+    fs::path _path;
+    File _file;
+    bool _replaced = false;
+};
 
 #ifdef _WIN32
 
@@ -137,86 +164,70 @@ std::ptrdiff_t read_some(const File& file, char* buffer, std::size_t size) {
     return static_cast<std::ptrdiff_t>(got);
 }
 
-// The temporary file of one save, open and locked against other saves of the
-// same file; removed when it goes unless it has replaced the file.
-class Temporary {
-  public:
-    explicit Temporary(const fs::path& target) : _path(target) {
-        _path += ".tmp";
-        const auto give_up = Clock::now() + SAVE_WAIT;
-        for (;;) {
-            // A folder or link left in its place is removed, never written through.
-            const DWORD found = attributes(_path);
-            if (found != INVALID_FILE_ATTRIBUTES &&
-                (found & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
-                fs::remove(_path);
-            // Writing is not shared, so that another save waits while this one holds the file.
-            _file =
-                File(CreateFileW(_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                 nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (_file.is_open()) return;
-            const DWORD code = GetLastError();
-            const std::error_code error(static_cast<int>(code), std::system_category());
-            // Another save holds the file, or is removing it.
-            if (code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED)
-                fail("cannot create the temporary file", _path, error);
-            if (Clock::now() >= give_up) fail_busy(_path, error);
-            Sleep(1);
+// Whether a rename failed with `code` because another program has the target
+// open, rather than because the target is a folder or read-only.
+bool may_be_held_open(DWORD code, const fs::path& target) {
+    if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION &&
+        code != ERROR_LOCK_VIOLATION)
+        return false;
+    const DWORD found = attributes(target);
+    return found == INVALID_FILE_ATTRIBUTES ||
+           (found & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+}
+
+bool Temporary::open(Clock::time_point give_up) {
+    // A folder or link left in its place is removed, never written through.
+    const DWORD found = attributes(_path);
+    if (found != INVALID_FILE_ATTRIBUTES &&
+        (found & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+        fs::remove(_path);
+    // Writing is not shared, so that another save waits while this one holds the file.
+    _file = File(CreateFileW(_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (_file.is_open()) return true;
+    const DWORD code = GetLastError();
+    // Another save holds the file, or is removing it.
+    if (code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED)
+        fail("cannot create the temporary file", _path,
+             {static_cast<int>(code), std::system_category()});
+    if (Clock::now() < give_up) Sleep(1);
+    return false;
+}
+
+Temporary::~Temporary() {
+    // Gone once the handle closes, so that no other save opens it meanwhile.
+    if (_file.is_open() && !_replaced) DeleteFileW(_path.c_str());
+}
+
+void Temporary::write(std::string_view content) {
+    while (!content.empty()) {
+        const auto size = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1u << 30));
+        DWORD wrote = 0;
+        if (!WriteFile(_file.get(), content.data(), size, &wrote, nullptr))
+            fail("cannot write the temporary file", _path, last_error());
+        content.remove_prefix(wrote);
+    }
+}
+
+void Temporary::replace(const fs::path& target) {
+    if (!FlushFileBuffers(_file.get()))
+        fail("cannot flush the temporary file to the disk", _path, last_error());
+    const auto give_up = Clock::now() + BUSY_WAIT;
+    while (!MoveFileExW(_path.c_str(), target.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD code = GetLastError();
+        const std::error_code error(static_cast<int>(code), std::system_category());
+        if (!may_be_held_open(code, target))
+            throw fs::filesystem_error("cannot replace the file", _path, target, error);
+        if (Clock::now() >= give_up) {
+            throw fs::filesystem_error(
+                "cannot replace the file, which another program has kept open for 2 seconds", _path,
+                target, error);
         }
+        Sleep(10);
     }
-    ~Temporary() {
-        // Gone once the handle closes, so that no other save opens it meanwhile.
-        if (_file.is_open() && !_replaced) DeleteFileW(_path.c_str());
-    }
-    Temporary(const Temporary&) = delete;
-    Temporary& operator=(const Temporary&) = delete;
-
-    void write(std::string_view content) {
-        while (!content.empty()) {
-            const auto size = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1u << 30));
-            DWORD wrote = 0;
-            if (!WriteFile(_file.get(), content.data(), size, &wrote, nullptr))
-                fail("cannot write the temporary file", _path, last_error());
-            content.remove_prefix(wrote);
-        }
-    }
-
-    void replace(const fs::path& target) {
-        if (!FlushFileBuffers(_file.get()))
-            fail("cannot flush the temporary file to the disk", _path, last_error());
-        const auto give_up = Clock::now() + BUSY_WAIT;
-        while (!MoveFileExW(_path.c_str(), target.c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            const DWORD code = GetLastError();
-            const std::error_code error(static_cast<int>(code), std::system_category());
-            if (!may_be_held_open(code, target))
-                throw fs::filesystem_error("cannot replace the file", _path, target, error);
-            if (Clock::now() >= give_up) {
-                throw fs::filesystem_error(
-                    "cannot replace the file, which another program has kept open for 2 seconds",
-                    _path, target, error);
-            }
-            Sleep(10);
-        }
-        _replaced = true;
-    }
-
-  private:
-    // Whether the rename failed because another program has the file open,
-    // rather than because the file is a folder or read-only.
-    static bool may_be_held_open(DWORD code, const fs::path& target) {
-        if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION &&
-            code != ERROR_LOCK_VIOLATION)
-            return false;
-        const DWORD found = attributes(target);
-        return found == INVALID_FILE_ATTRIBUTES ||
-               (found & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
-    }
-
-    fs::path _path;
-    File _file;
-    bool _replaced = false;
-};
+    _replaced = true;
+}
 
 #else
 
@@ -281,66 +292,48 @@ void sync_folder(const fs::path& folder) {
     if (handle.is_open()) ::fsync(handle.get());
 }
 
-// The temporary file of one save, open and locked against other saves of the
-// same file; removed when it goes unless it has replaced the file.
-class Temporary {
-  public:
-    explicit Temporary(const fs::path& target) : _path(target) {
-        _path += ".tmp";
-        const auto give_up = Clock::now() + SAVE_WAIT;
-        for (;;) {
-            struct stat status {};
-            File file = open_regular(_path, O_WRONLY | O_CREAT | O_NOFOLLOW, status);
-            if (!file.is_open()) {
-                // A link, folder or pipe left in its place is removed, never written through.
-                const std::error_code error = last_error();
-                if (!fs::remove(_path)) fail("cannot create the temporary file", _path, error);
-            } else if (!lock(file, give_up)) {
-                fail_busy(_path, std::make_error_code(std::errc::device_or_resource_busy));
-            } else if (still_ours(file, _path)) {
-                if (::ftruncate(file.get(), 0) != 0)
-                    fail("cannot empty the temporary file", _path, last_error());
-                _file = std::move(file);
-                return;
-            }
-            if (Clock::now() >= give_up)
-                fail_busy(_path, std::make_error_code(std::errc::device_or_resource_busy));
-        }
+bool Temporary::open(Clock::time_point give_up) {
+    struct stat status {};
+    File file = open_regular(_path, O_WRONLY | O_CREAT | O_NOFOLLOW, status);
+    if (!file.is_open()) {
+        // A link, folder or pipe left in its place is removed, never written through.
+        const std::error_code error = last_error();
+        if (!fs::remove(_path)) fail("cannot create the temporary file", _path, error);
+        return false;
     }
-    ~Temporary() {
-        // Removed while still locked, so that no other save is writing it.
-        if (_file.is_open() && !_replaced) ::unlink(_path.c_str());
-    }
-    Temporary(const Temporary&) = delete;
-    Temporary& operator=(const Temporary&) = delete;
+    if (!lock(file, give_up) || !still_ours(file, _path)) return false;
+    if (::ftruncate(file.get(), 0) != 0)
+        fail("cannot empty the temporary file", _path, last_error());
+    _file = std::move(file);
+    return true;
+}
 
-    void write(std::string_view content) {
-        while (!content.empty()) {
-            const ssize_t wrote = ::write(_file.get(), content.data(), content.size());
-            if (wrote < 0 && errno == EINTR) continue;
-            if (wrote <= 0) fail("cannot write the temporary file", _path, last_error());
-            content.remove_prefix(static_cast<std::size_t>(wrote));
-        }
-    }
+Temporary::~Temporary() {
+    // Removed while still locked, so that no other save is writing it.
+    if (_file.is_open() && !_replaced) ::unlink(_path.c_str());
+}
 
-    void replace(const fs::path& target) {
-        struct stat old {};
-        if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
-            ::fchmod(_file.get(), old.st_mode & 0777) != 0)
-            fail("cannot give the temporary file the permissions of the file", _path, last_error());
-        if (::fsync(_file.get()) != 0)
-            fail("cannot flush the temporary file to the disk", _path, last_error());
-        if (::rename(_path.c_str(), target.c_str()) != 0)
-            throw fs::filesystem_error("cannot replace the file", _path, target, last_error());
-        _replaced = true;
-        sync_folder(target.parent_path());
+void Temporary::write(std::string_view content) {
+    while (!content.empty()) {
+        const ssize_t wrote = ::write(_file.get(), content.data(), content.size());
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) fail("cannot write the temporary file", _path, last_error());
+        content.remove_prefix(static_cast<std::size_t>(wrote));
     }
+}
 
-  private:
-    fs::path _path;
-    File _file;
-    bool _replaced = false;
-};
+void Temporary::replace(const fs::path& target) {
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+        ::fchmod(_file.get(), old.st_mode & 0777) != 0)
+        fail("cannot give the temporary file the permissions of the file", _path, last_error());
+    if (::fsync(_file.get()) != 0)
+        fail("cannot flush the temporary file to the disk", _path, last_error());
+    if (::rename(_path.c_str(), target.c_str()) != 0)
+        throw fs::filesystem_error("cannot replace the file", _path, target, last_error());
+    _replaced = true;
+    sync_folder(target.parent_path());
+}
 
 #endif
 
