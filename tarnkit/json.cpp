@@ -19,6 +19,48 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// ---- What values take in memory
+
+// What values take in memory once read, counted as the reader builds them and,
+// for the text it writes, by the writer: about what the allocator hands out,
+// with room for the containers to grow.
+// A value's place in its list, twice over for the spare room:
+constexpr std::size_t VALUE_COST = 2 * sizeof(Json);
+// The block that holds a string, a list or an object, with the allocator's own share:
+constexpr std::size_t BOX_COST = sizeof(std::string) + 16;
+// A member of an object beyond its value: its place while the object is read,
+// twice over, its place in the object, and its entry in the index of keys.
+constexpr std::size_t MEMBER_COST = 4 * (sizeof(std::string) + sizeof(Json));
+// The memory that reading a text may take: a little, and then so much per byte
+// of text. Files of settings and lists stay far within it; a text packed with
+// tiny values (an empty string in every four bytes, say) does not.
+constexpr std::size_t BUDGET_BASE = std::size_t{1} << 20;
+constexpr std::size_t BUDGET_PER_BYTE = 16;
+
+std::size_t budget(std::size_t text_size) {
+    constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+    if (text_size >= (most - BUDGET_BASE) / BUDGET_PER_BYTE) return most;
+    return BUDGET_BASE + BUDGET_PER_BYTE * text_size;
+}
+
+// The heap block of a text, when it is too long to be held inside the string.
+std::size_t text_cost(const std::string& text) {
+    static const std::size_t held_inside = std::string().capacity();
+    return text.size() > held_inside ? text.size() + 1 : 0;
+}
+
+// What `value` takes, apart from its elements or members.
+std::size_t value_cost(const Json& value) {
+    if (value.is_string())
+        return VALUE_COST + BOX_COST + text_cost(value.get_ref<const std::string&>());
+    return value.is_structured() ? VALUE_COST + BOX_COST : VALUE_COST;
+}
+
+// What a member of an object takes beyond its value.
+std::size_t member_cost(const std::string& key) {
+    return MEMBER_COST + text_cost(key);
+}
+
 // ---- Writing
 
 void append_unicode_escape(char32_t unit, std::string& out) {
@@ -145,7 +187,9 @@ void new_line(std::size_t depth, std::string& out) {
     out.append(2 * depth, ' ');
 }
 
-void write_value(const Json& value, std::size_t depth, std::string& out) {
+// Writes `value` and adds what it takes in memory, once read back, to `cost`.
+void write_value(const Json& value, std::size_t depth, std::string& out, std::size_t& cost) {
+    cost += value_cost(value);
     if (value.is_structured() && depth >= MAX_DEPTH) {
         throw InputError("The data nests arrays and objects deeper than " +
                          std::to_string(MAX_DEPTH) + " levels, so it cannot be saved as JSON.");
@@ -183,8 +227,9 @@ void write_value(const Json& value, std::size_t depth, std::string& out) {
                 if (object) {
                     write_string(it.key(), out);
                     out += ": ";
+                    cost += member_cost(it.key());
                 }
-                write_value(*it, depth + 1, out);
+                write_value(*it, depth + 1, out, cost);
             }
             new_line(depth, out);
             out += object ? '}' : ']';
@@ -256,21 +301,6 @@ bool too_large(std::string_view number) {
     return -static_cast<long long>(significant - point) + exponent > 0;
 }
 
-// What the values read from a text take in memory, charged as they are built:
-// about what the allocator hands out, with room for the containers to grow.
-// A value's place in its list, twice over for the spare room:
-constexpr std::size_t VALUE_COST = 2 * sizeof(Json);
-// The block that holds a string, a list or an object, with the allocator's own share:
-constexpr std::size_t BOX_COST = sizeof(std::string) + 16;
-// A member of an object: its place while the object is read, twice over, its
-// place in the object, and its entry in the index of keys.
-constexpr std::size_t MEMBER_COST = 4 * sizeof(PendingMembers::value_type);
-// The memory that reading a text may take: a little, and then so much per byte
-// of text. Files of settings and lists stay far within it; a text packed with
-// tiny values (an empty string in every four bytes, say) is refused.
-constexpr std::size_t BUDGET_BASE = std::size_t{1} << 20;
-constexpr std::size_t BUDGET_PER_BYTE = 16;
-
 // Takes a value built from the text apart, children first, so that nothing of
 // it is left to nlohmann's destructor, which allocates to take apart a value
 // with children: giving memory back when reading fails, out of memory
@@ -298,11 +328,7 @@ void release(PendingMembers& members) noexcept {
 
 class Reader {
   public:
-    explicit Reader(std::string_view text)
-        : _text(text),
-          _budget(text.size() < (SIZE_MAX - BUDGET_BASE) / BUDGET_PER_BYTE
-                      ? BUDGET_BASE + BUDGET_PER_BYTE * text.size()
-                      : SIZE_MAX) {}
+    explicit Reader(std::string_view text) : _text(text), _budget(budget(text.size())) {}
 
     Json document() {
         if (_text.starts_with("\xEF\xBB\xBF")) fail("the text starts with a byte-order mark");
@@ -334,12 +360,6 @@ class Reader {
                              std::to_string(BUDGET_PER_BYTE) + " times its size in memory.");
         }
         _budget -= bytes;
-    }
-
-    // Charges for the heap block of `text`, if it needs one.
-    void charge_text(const std::string& text) {
-        static const std::size_t inline_capacity = std::string().capacity();
-        if (text.capacity() > inline_capacity) charge(text.capacity() + 1);
     }
 
     bool at_end() const { return _at >= _text.size(); }
@@ -377,15 +397,18 @@ class Reader {
 
     Json value() {
         if (at_end()) fail("the text ends where a value should be");
-        charge(VALUE_COST);
+        if (next_is('{')) return object();
+        if (next_is('[')) return array();
+        Json result = scalar();
+        charge(value_cost(result));
+        return result;
+    }
+
+    // A value other than a list or an object.
+    Json scalar() {
         constexpr double infinity = std::numeric_limits<double>::infinity();
         switch (_text[_at]) {
-            case '{':
-                return object();
-            case '[':
-                return array();
             case '"':
-                charge(BOX_COST);
                 return string();
             case 't':
                 return word("true", true);
@@ -410,8 +433,8 @@ class Reader {
     // built is in `result` when reading fails, and is released from there.
     Json array() {
         enter();
-        charge(BOX_COST);
         Json result = Json::array();
+        charge(value_cost(result));
         try {
             auto& elements = result.get_ref<Json::array_t&>();
             skip_space();
@@ -434,11 +457,11 @@ class Reader {
 
     Json object() {
         enter();
-        charge(BOX_COST);
+        Json result = Json::object();
+        charge(value_cost(result));
         PendingMembers members;
         try {
             read_members(members);
-            Json result = Json::object();
             auto& store = result.get_ref<Json::object_t&>();
             store.reserve(members.size());
             // The keys are known to differ, so the store's own search is not needed.
@@ -461,7 +484,7 @@ class Reader {
             skip_space();
             if (!next_is('"')) fail("expected a key in double quotes");
             std::string key = string();
-            charge(MEMBER_COST);
+            charge(member_cost(key));
             skip_space();
             if (!take(':')) fail("expected ':' after a key");
             skip_space();
@@ -490,7 +513,6 @@ class Reader {
             const auto c = static_cast<unsigned char>(_text[_at]);
             if (c == '"') {
                 ++_at;
-                charge_text(out);
                 return out;
             }
             if (c == '\\') {
@@ -630,7 +652,16 @@ class Reader {
 
 std::string write(const nlohmann::ordered_json& value) {
     std::string out;
-    write_value(value, 0, out);
+    std::size_t cost = 0;
+    write_value(value, 0, out, cost);
+    // What the reader would refuse is not written, so that every file saved loads.
+    if (cost > budget(out.size())) {
+        throw InputError(
+            "The data holds so many small values that reading it back would take more "
+            "than " +
+            std::to_string(BUDGET_PER_BYTE) +
+            " times the size of its text in memory, so it cannot be saved as JSON.");
+    }
     return out;
 }
 

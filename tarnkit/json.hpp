@@ -22,7 +22,8 @@ inline constexpr std::size_t MAX_DEPTH = 512;
 // `value` as pure-ASCII JSON text: two spaces of indentation per level, one
 // member or element per line, no line break at the end. Throws InputError for
 // a value that has no JSON form (a string or key that is not UTF-8, binary
-// data, nesting deeper than MAX_DEPTH).
+// data, nesting deeper than MAX_DEPTH), and for one that read() would refuse
+// for the memory it takes, so that whatever is written reads back.
 std::string write(const nlohmann::ordered_json& value);
 
 // The one JSON value that `text` holds, with white space around it and nothing

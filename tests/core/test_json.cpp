@@ -400,6 +400,29 @@ TEST(JsonRead, RefusesTextsPackedWithTinyValues) {
 
 // ---- Both ways
 
+// The writer refuses what the reader would refuse for the memory it takes, so
+// that whatever is saved loads: members with the shortest keys and values.
+TEST(JsonRoundTrip, WhatWouldNotReadBackIsNotWritten) {
+    Json shortest = Json::object();
+    Json longer = Json::object();
+    // Added past the object's own search for the key, which would take quadratic time.
+    auto& shortest_members = shortest.get_ref<Json::object_t&>();
+    auto& longer_members = longer.get_ref<Json::object_t&>();
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (const char a : letters) {
+        for (const char b : letters) {
+            for (const char c : letters) {
+                const std::string key = {a, b, c};
+                shortest_members.Json::object_t::Container::emplace_back(key, Json::object());
+                longer_members.Json::object_t::Container::emplace_back("member " + key,
+                                                                       Json::object());
+            }
+        }
+    }
+    EXPECT_THROW(write(shortest), InputError);
+    EXPECT_EQ(read(write(longer)), longer);
+}
+
 TEST(JsonRoundTrip, WrittenTextReadsBackTheSame) {
     const Json value = {
         {"ints",
