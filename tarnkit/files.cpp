@@ -238,8 +238,10 @@ File open_regular(const fs::path& path, int flags, struct stat& status) {
     if (!file.is_open()) return file;
     const int opened_flags = ::fcntl(file.get(), F_GETFL);
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || opened_flags < 0 ||
-        ::fcntl(file.get(), F_SETFL, opened_flags & ~O_NONBLOCK) != 0)
+        ::fcntl(file.get(), F_SETFL, opened_flags & ~O_NONBLOCK) != 0) {
+        errno = EINVAL;
         return File();
+    }
     return file;
 }
 
@@ -270,15 +272,17 @@ bool lock(const File& file, Clock::time_point give_up) {
 }
 
 // Whether `file`, whose lock this process holds, is still the file at `path`
-// (another save may have renamed it meanwhile) and a plain file of this user
-// with no other name. Removes it from `path` when it is there but is not.
-bool still_ours(const File& file, const fs::path& path) {
+// (another save may have renamed it meanwhile) and a plain file with no other
+// name, of this user unless this save has just `made` it (some file systems
+// give every file one owner). Removes it from `path` when it is there but is
+// not such a file.
+bool still_ours(const File& file, const fs::path& path, bool made) {
     struct stat opened {};
     struct stat named {};
     if (::fstat(file.get(), &opened) != 0 || ::lstat(path.c_str(), &named) != 0 ||
         opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
         return false;
-    if (opened.st_nlink == 1 && opened.st_uid == ::geteuid()) return true;
+    if (opened.st_nlink == 1 && (made || opened.st_uid == ::geteuid())) return true;
     // A hard link to another file, or another user's file: replaced, never written.
     fs::remove(path);
     return false;
@@ -294,14 +298,22 @@ void sync_folder(const fs::path& folder) {
 
 bool Temporary::open(Clock::time_point give_up) {
     struct stat status {};
-    File file = open_regular(_path, O_WRONLY | O_CREAT | O_NOFOLLOW, status);
+    // Made afresh where nothing is in its place; else that is another save's
+    // temporary file, or one left over.
+    bool made = true;
+    File file = open_regular(_path, O_WRONLY | O_CREAT | O_EXCL, status);
+    if (!file.is_open() && errno == EEXIST) {
+        made = false;
+        file = open_regular(_path, O_WRONLY | O_NOFOLLOW, status);
+        if (!file.is_open() && errno == ENOENT) return false;  // renamed meanwhile
+    }
     if (!file.is_open()) {
         // A link, folder or pipe left in its place is removed, never written through.
         const std::error_code error = last_error();
         if (!fs::remove(_path)) fail("cannot create the temporary file", _path, error);
         return false;
     }
-    if (!lock(file, give_up) || !still_ours(file, _path)) return false;
+    if (!lock(file, give_up) || !still_ours(file, _path, made)) return false;
     if (::ftruncate(file.get(), 0) != 0)
         fail("cannot empty the temporary file", _path, last_error());
     _file = std::move(file);
@@ -323,8 +335,11 @@ void Temporary::write(std::string_view content) {
 }
 
 void Temporary::replace(const fs::path& target) {
+    // Changed only where they differ, as file systems without permissions refuse any change.
     struct stat old {};
+    struct stat mine {};
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+        ::fstat(_file.get(), &mine) == 0 && (mine.st_mode & 0777) != (old.st_mode & 0777) &&
         ::fchmod(_file.get(), old.st_mode & 0777) != 0)
         fail("cannot give the temporary file the permissions of the file", _path, last_error());
     if (::fsync(_file.get()) != 0)

@@ -18,7 +18,8 @@ namespace tarnkit::files {
 std::optional<std::string> read_regular(const std::filesystem::path& path, std::uintmax_t limit);
 
 // Replaces the file `path` names, through any symbolic links, with one that
-// holds `content`, keeping its permissions: writes "<name>.tmp" beside it,
+// holds `content`, keeping its permission bits (on POSIX systems; on Windows
+// the new file takes the folder's): writes "<name>.tmp" beside it,
 // flushes that to the disk and renames it over the file. Another save of the
 // same file waits for this one (up to 10 seconds); on Windows, the rename is
 // tried again for up to 2 seconds while another program holds the file open.

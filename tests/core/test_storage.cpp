@@ -546,6 +546,20 @@ TEST_F(Storage, FailedSavesLeaveNoTemporaryFile) {
     expect_only({"data.json"});
 }
 
+TEST_F(Storage, SaveNeverWritesIntoWhatStandsInTheTemporaryFilesPlace) {
+    const fs::path file = dir / "data.json";
+    const fs::path temporary = dir / "data.json.tmp";
+    write_bytes(dir / "victim", "keep");
+    // A second name of another file, and a pipe that no one reads.
+    fs::create_hard_link(dir / "victim", temporary);
+    save_json(file, Json{1});
+    ASSERT_EQ(mkfifo(temporary.c_str(), 0600), 0);
+    save_json(file, Json{2});
+    EXPECT_EQ(load_json(file), Json{2});
+    EXPECT_EQ(read_bytes(dir / "victim"), "keep");
+    expect_only({"data.json", "victim"});
+}
+
 TEST_F(Storage, SaveKeepsThePermissionsOfTheFile) {
     const fs::perms modes[] = {
         fs::perms::owner_read | fs::perms::owner_write,
