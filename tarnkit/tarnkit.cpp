@@ -150,19 +150,25 @@ nlohmann::ordered_json load_json(const std::filesystem::path& path,
     return nlohmann::ordered_json::object();
 }
 
-std::filesystem::path save_json(const std::filesystem::path& path,
-                                const nlohmann::ordered_json& data) {
+std::filesystem::path save_text(const std::filesystem::path& path, std::string_view text) {
     if (!path.has_filename()) {
-        throw fs::filesystem_error("cannot save JSON to a folder name", path,
+        throw fs::filesystem_error("cannot save to a folder name", path,
                                    std::make_error_code(std::errc::is_a_directory));
     }
     if (path.parent_path().empty()) {
-        throw fs::filesystem_error("cannot save JSON to a bare file name without its folder", path,
+        throw fs::filesystem_error("cannot save to a bare file name without its folder", path,
                                    std::make_error_code(std::errc::invalid_argument));
     }
-    // Made first, so that a value with no JSON form is refused before anything is written.
-    files::replace(path, json::write(data));
+    files::replace(path, text);
     return path;
+}
+
+std::filesystem::path save_json(const std::filesystem::path& path,
+                                const nlohmann::ordered_json& data) {
+    // Written out first, so that a value with no JSON form is refused before
+    // anything is written.
+    const std::string text = json::write(data);
+    return save_text(path, text);
 }
 
 }  // namespace tarnkit

@@ -34,4 +34,8 @@ nlohmann::ordered_json load_json(
 std::filesystem::path save_json(const std::filesystem::path& path,
                                 const nlohmann::ordered_json& data);
 
+// Writes `text` to `path` as it is, with the guarantees of save_json (the
+// same write path); returns `path`. The text's line breaks are its own.
+std::filesystem::path save_text(const std::filesystem::path& path, std::string_view text);
+
 }  // namespace tarnkit

@@ -456,6 +456,17 @@ TEST_F(Storage, SaveReplacesALeftoverTemporaryFile) {
 #endif
 }
 
+TEST_F(Storage, SaveTextWritesTheBytesAsGivenThroughTheSameWritePath) {
+    const fs::path file = dir / "export" / "plan.csv";
+    const std::string text = "name,cidr\r\n\"Office, 2nd floor\",10.0.0.0/23\r\ncaf\xc3\xa9\n";
+    EXPECT_EQ(tarnkit::save_text(file, text), file);
+    EXPECT_EQ(read_bytes(file), text);
+    tarnkit::save_text(file, "");
+    EXPECT_EQ(read_bytes(file), "");
+    EXPECT_FALSE(fs::exists(dir / "export" / "plan.csv.tmp"));
+    EXPECT_THROW(tarnkit::save_text(dir / "sub" / "", "x"), fs::filesystem_error);
+}
+
 TEST_F(Storage, SaveToABareFileNameFailsBeforeWriting) {
     const fs::path before = fs::current_path();
     fs::current_path(dir);
