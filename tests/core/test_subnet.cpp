@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tarnkit/subnet.hpp"
+#include "tests/core/refusal.hpp"
 
 namespace sn = tarnkit::subnet;
 using sn::Count;
@@ -12,16 +13,6 @@ using sn::Count;
 namespace {
 
 const Count two_128 = Count(1) << 128;
-
-// The message of the InputError that `call` throws.
-std::string refusal(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const tarnkit::InputError& e) {
-        return e.what();
-    }
-    return "(accepted)";
-}
 
 void expect_same(const sn::NetworkDescription& a, const sn::NetworkDescription& b) {
     EXPECT_EQ(a.input, b.input);
