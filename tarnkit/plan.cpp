@@ -577,11 +577,10 @@ struct Request {
     Count hosts;     // as asked; none for a "/len" request
     bool by_prefix;  // "/len"
     int prefix;
-    int line;
 };
 
 // One request line: "name size" or "size", the size a host count or "/len".
-Request read_request(std::string_view text, int line, std::size_t number, const ip::Network& parent,
+Request read_request(std::string_view text, std::size_t number, const ip::Network& parent,
                      bool nibble) {
     const int w = ip::width(parent.version);
     const auto space = std::find_if(text.rbegin(), text.rend(), utf8::is_space);
@@ -589,7 +588,7 @@ Request read_request(std::string_view text, int line, std::size_t number, const 
     const std::string_view size = text.substr(cut);
     Request r{cut == 0 ? "Subnet " + std::to_string(number)
                        : std::string(utf8::trim(text.substr(0, cut))),
-              0, size.starts_with('/'), 0, line};
+              0, size.starts_with('/'), 0};
     if (!is_utf8(r.name)) refuse("The name is not UTF-8 text", r.name);
     if (r.by_prefix) {
         r.prefix = ip::parse_prefix_length(size.substr(1), parent.version);
@@ -692,8 +691,8 @@ Plan allocate(std::string_view parent_text, std::string_view requests, bool nibb
         if (wanted.size() == MOST_REQUESTS)
             refuse("At most " + subnet::grouped(MOST_REQUESTS) +
                    " requests are planned at once; this list has more.");
-        wanted.push_back(on_line(
-            line, [&] { return read_request(text, line, wanted.size() + 1, parent, nibble); }));
+        wanted.push_back(
+            on_line(line, [&] { return read_request(text, wanted.size() + 1, parent, nibble); }));
     });
 
     // Every block is a power of two: count them by size, then add up.
