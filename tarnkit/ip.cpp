@@ -446,6 +446,10 @@ Network parse_network(std::string_view text) {
     return {address.value, address.version, prefix};
 }
 
+int parse_prefix_length(std::string_view text, int version) {
+    return parse_prefix(text, version, text);
+}
+
 char* write_address(char* out, U128 value, int version) {
     return write(out, value, version, true);
 }

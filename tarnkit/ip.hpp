@@ -89,6 +89,8 @@ bool contains(const Network& net, const Address& address);
 Address parse_address(std::string_view text);
 // An address, optionally followed by "/" and a decimal prefix length or (IPv4) a netmask.
 Network parse_network(std::string_view text);
+// A prefix length alone, as parse_network reads the part after "/".
+int parse_prefix_length(std::string_view text, int version);
 
 // Address texts: IPv4 dotted decimal; IPv6 per RFC 5952, IPv4-mapped addresses
 // in mixed notation (::ffff:192.0.2.1).

@@ -264,21 +264,19 @@ NetworkDescription fit(std::string_view text, std::string_view hosts_needed) {
     const ip::Network net = read_network(text);
     const Number hosts = read_host_count(hosts_needed);
     if (hosts.value < 1) refuse("How many hosts?");
-    const int w = ip::width(net.version);
-    int host_bits = 2;
-    Count block = 4;
-    while (block - 2 < hosts.value && host_bits < w) {
-        block <<= 1;
-        ++host_bits;
-    }
-    const int prefix = w - host_bits;
-    if (prefix < net.prefix || block - 2 < hosts.value)
+    const int bits = host_bits(hosts.value);
+    if (bits > ip::width(net.version) - net.prefix)
         refuse(ip::cidr_text(net) + " is not large enough for " + hosts.text + " hosts.");
-    return describe_network({ip::network_address(net), net.version, prefix});
+    return describe_network({ip::network_address(net), net.version, ip::width(net.version) - bits});
 }
 
 Count host_count(std::string_view hosts_needed) {
     return read_host_count(hosts_needed).value;
+}
+
+int host_bits(const Count& hosts) {
+    if (hosts <= 2) return 2;
+    return static_cast<int>(boost::multiprecision::msb(Count(hosts + 1))) + 1;
 }
 
 bool contains(std::string_view network, std::string_view address) {
@@ -286,17 +284,19 @@ bool contains(std::string_view network, std::string_view address) {
     return ip::contains(net, ip::parse_address(trim(address)));
 }
 
-std::string grouped(const Count& n) {
-    const bool negative = n < 0;
-    std::string digits;
-    if (!negative && n <= std::numeric_limits<std::uint64_t>::max()) {
+std::string digits(const Count& n) {
+    if (n >= 0 && n <= std::numeric_limits<std::uint64_t>::max()) {
         char buffer[20];
-        digits.assign(
+        return std::string(
             buffer,
             std::to_chars(buffer, buffer + sizeof buffer, n.convert_to<std::uint64_t>()).ptr);
-    } else {
-        digits = (negative ? Count(-n) : n).str();
     }
+    return n.str();
+}
+
+std::string grouped(const Count& n) {
+    const bool negative = n < 0;
+    const std::string digits = subnet::digits(negative ? Count(-n) : n);
     std::string out;
     out.reserve(digits.size() + digits.size() / 3 + 1);
     if (negative) out += '-';

@@ -41,7 +41,11 @@ NetworkDescription fit(std::string_view text, std::string_view hosts_needed);
 // The host count as fit reads it: a decimal integer with white space around it
 // and an optional sign. Throws InputError with the number reader's message.
 Count host_count(std::string_view hosts_needed);
+// The host bits of the block fit gives for `hosts` hosts: the fewest, at least
+// 2, with 2 to their power, minus 2, at least `hosts`.
+int host_bits(const Count& hosts);
 bool contains(std::string_view network, std::string_view address);
+std::string digits(const Count& n);   // the count in decimal digits: 1000 gives "1000"
 std::string grouped(const Count& n);  // the comma-grouped count: 1000 gives "1,000"
 
 }  // namespace tarnkit::subnet

@@ -14,7 +14,10 @@ constexpr std::string_view other_spaces[] = {
 // The length of the white space character at the start (or the end) of text.
 std::size_t space_length(std::string_view text, bool at_end) {
     if (text.empty()) return 0;
-    if (is_space(at_end ? text.back() : text.front())) return 1;
+    const auto c = static_cast<unsigned char>(at_end ? text.back() : text.front());
+    if (is_space(static_cast<char>(c))) return 1;
+    // The others begin and end with 0x1c to 0x1f or a byte beyond ASCII.
+    if (c < 0x1c || (c > 0x1f && c < 0x80)) return 0;
     for (std::string_view space : other_spaces)
         if (at_end ? text.ends_with(space) : text.starts_with(space)) return space.size();
     return 0;

@@ -1,0 +1,77 @@
+#include "apps/ip/list_file.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "tarnkit/error.hpp"
+#include "tarnkit/utf8.hpp"
+
+namespace tarnwick_ip {
+
+namespace {
+
+constexpr std::size_t READ_CHUNK = std::size_t{1} << 20;
+
+// Reads `file` to its end into `out`; refuses past MOST_LIST_BYTES with `too_large`.
+bool read_all(std::FILE* file, const std::string& too_large, std::string& out) {
+    for (;;) {
+        const std::size_t had = out.size();
+        out.resize(had + READ_CHUNK);
+        const std::size_t got = std::fread(out.data() + had, 1, READ_CHUNK, file);
+        out.resize(had + got);
+        if (out.size() > MOST_LIST_BYTES) tarnkit::refuse(too_large);
+        if (got < READ_CHUNK) return std::ferror(file) == 0;
+    }
+}
+
+std::string too_large(const std::string& what) {
+    return what + " holds more than 256 MiB, more than a list may hold.";
+}
+
+}  // namespace
+
+std::string read_list_file(const std::string& name) {
+    std::string out;
+    if (name == "-") {
+        if (!read_all(stdin, too_large("Standard input"), out))
+            tarnkit::refuse("Standard input could not be read to its end.");
+        return out;
+    }
+    const std::filesystem::path path = tarnkit::utf8::path(name);
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        tarnkit::refuse("There is no file " + name + ".");
+    if (status.type() == std::filesystem::file_type::directory)
+        tarnkit::refuse(name + " is a folder, not a list file.");
+    if (status.type() == std::filesystem::file_type::regular) {
+        const auto size = std::filesystem::file_size(path, error);
+        if (!error && size > MOST_LIST_BYTES) tarnkit::refuse(too_large("The file " + name));
+        // Room for the last read too, so that the text is not moved at the end.
+        if (!error) out.reserve(static_cast<std::size_t>(size) + READ_CHUNK);
+    }
+    std::FILE* file = nullptr;
+#ifdef _WIN32
+    const int failure = _wfopen_s(&file, path.c_str(), L"rb");
+#else
+    file = std::fopen(path.c_str(), "rb");
+    const int failure = file == nullptr ? errno : 0;
+#endif
+    if (file == nullptr)
+        tarnkit::refuse("The file " + name +
+                        " cannot be opened: " + std::generic_category().message(failure) + ".");
+    bool complete = false;
+    try {
+        complete = read_all(file, too_large("The file " + name), out);
+    } catch (...) {
+        std::fclose(file);
+        throw;
+    }
+    std::fclose(file);
+    if (!complete) tarnkit::refuse("The file " + name + " could not be read to its end.");
+    return out;
+}
+
+}  // namespace tarnwick_ip

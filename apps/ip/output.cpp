@@ -1,0 +1,17 @@
+#include "apps/ip/output.hpp"
+
+namespace tarnwick_ip {
+
+void Output::_write() {
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), _stream) != text.size())
+        _failed = true;
+    text.clear();
+}
+
+bool Output::finish() {
+    _write();
+    if (std::fflush(_stream) != 0) _failed = true;
+    return !_failed;
+}
+
+}  // namespace tarnwick_ip

@@ -1,0 +1,94 @@
+#include "apps/ip/tables.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace tarnwick_ip {
+
+namespace {
+
+// Characters on the screen, counted as UTF-8 code points.
+std::size_t width(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// Bytes that make a CSV field need quotes: comma, double quote, CR and LF.
+constexpr auto QUOTED = [] {
+    std::array<bool, 256> quoted{};
+    quoted[','] = quoted['"'] = quoted['\r'] = quoted['\n'] = true;
+    return quoted;
+}();
+
+void append_csv_field(std::string_view field, std::string& out) {
+    bool quote = false;
+    for (char c : field)
+        quote |= QUOTED[static_cast<unsigned char>(c)];
+    if (!quote) {
+        out += field;
+        return;
+    }
+    out += '"';
+    for (char c : field) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+}  // namespace
+
+void write_text(const Table& table, std::string_view line_break, Output& out) {
+    const std::size_t n = table.columns.size();
+    std::vector<std::size_t> widths(n);
+    Row row_cells(n);
+    std::vector<std::string_view>& cells = row_cells.cells;
+    for (std::size_t c = 0; c < n; ++c)
+        widths[c] = width(table.columns[c].title);
+    for (std::size_t row = 0; row < table.rows; ++row) {
+        table.fill(row, row_cells);
+        for (std::size_t c = 0; c < n; ++c)
+            widths[c] = std::max(widths[c], width(cells[c]));
+    }
+    const auto append_line = [&](const std::vector<std::string_view>& line) {
+        std::size_t pending = 0;  // spaces owed before the next cell; none at a line's end
+        for (std::size_t c = 0; c < n; ++c) {
+            const std::size_t pad = widths[c] - width(line[c]);
+            if (table.columns[c].is_number) pending += pad;
+            out.text.append(pending, ' ');
+            out += line[c];
+            pending = (table.columns[c].is_number ? 0 : pad) + 2;
+        }
+        out += line_break;
+        out.spill();
+    };
+    for (std::size_t c = 0; c < n; ++c)
+        cells[c] = table.columns[c].title;
+    append_line(cells);
+    for (std::size_t row = 0; row < table.rows; ++row) {
+        table.fill(row, row_cells);
+        append_line(cells);
+    }
+}
+
+void write_csv(const Table& table, Output& out) {
+    const std::size_t n = table.columns.size();
+    Row row_cells(n);
+    for (std::size_t c = 0; c < n; ++c) {
+        if (c > 0) out += ',';
+        append_csv_field(table.columns[c].key, out.text);
+    }
+    out += "\r\n";
+    for (std::size_t row = 0; row < table.rows; ++row) {
+        table.fill(row, row_cells);
+        for (std::size_t c = 0; c < n; ++c) {
+            if (c > 0) out += ',';
+            append_csv_field(row_cells.cells[c], out.text);
+        }
+        out += "\r\n";
+        out.spill();
+    }
+}
+
+}  // namespace tarnwick_ip
