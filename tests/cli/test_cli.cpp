@@ -230,7 +230,7 @@ TEST_F(Cli, RefusalsAndUsageErrorsExitWithTwo) {
         {{"summarise"}, "10.0.0.0/24\nfoo\n", "Line 2: foo is not an IPv4 or IPv6 address\n"},
         {{"summarise"},
          std::string("10.0.0.0/24\n1.2.3.4\0\n", 21),
-         "Line 2: 4  is not a number from 0 to 255 (in 1.2.3.4 )\n"},
+         "Line 2: 4\\u0000 is not a number from 0 to 255 (in 1.2.3.4\\u0000)\n"},
         {{"plan", "10.0.0.0/24"},
          "A 100\nB 100\nC 100\n",
          "These requests need 384 addresses; 10.0.0.0/24 holds 256.\n"},
