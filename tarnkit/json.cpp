@@ -19,6 +19,48 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// ---- What values take in memory
+
+// What values take in memory once read, counted as the reader builds them and,
+// for the text it writes, by the writer: about what the allocator hands out,
+// with room for the containers to grow.
+// A value's place in its list, twice over for the spare room:
+constexpr std::size_t VALUE_COST = 2 * sizeof(Json);
+// The block that holds a string, a list or an object, with the allocator's own share:
+constexpr std::size_t BOX_COST = sizeof(std::string) + 16;
+// A member of an object beyond its value: its place while the object is read,
+// twice over, its place in the object, and its entry in the index of keys.
+constexpr std::size_t MEMBER_COST = 4 * (sizeof(std::string) + sizeof(Json));
+// The memory that reading a text may take: a little, and then so much per byte
+// of text. Files of settings and lists stay far within it; a text packed with
+// tiny values (an empty string in every four bytes, say) does not.
+constexpr std::size_t BUDGET_BASE = std::size_t{1} << 20;
+constexpr std::size_t BUDGET_PER_BYTE = 16;
+
+std::size_t budget(std::size_t text_size) {
+    constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+    if (text_size >= (most - BUDGET_BASE) / BUDGET_PER_BYTE) return most;
+    return BUDGET_BASE + BUDGET_PER_BYTE * text_size;
+}
+
+// The heap block of a text, when it is too long to be held inside the string.
+std::size_t text_cost(const std::string& text) {
+    static const std::size_t held_inside = std::string().capacity();
+    return text.size() > held_inside ? text.size() + 1 : 0;
+}
+
+// What `value` takes, apart from its elements or members.
+std::size_t value_cost(const Json& value) {
+    if (value.is_string())
+        return VALUE_COST + BOX_COST + text_cost(value.get_ref<const std::string&>());
+    return value.is_structured() ? VALUE_COST + BOX_COST : VALUE_COST;
+}
+
+// What a member of an object takes beyond its value.
+std::size_t member_cost(const std::string& key) {
+    return MEMBER_COST + text_cost(key);
+}
+
 // ---- Writing
 
 void append_unicode_escape(char32_t unit, std::string& out) {
@@ -145,7 +187,9 @@ void new_line(std::size_t depth, std::string& out) {
     out.append(2 * depth, ' ');
 }
 
-void write_value(const Json& value, std::size_t depth, std::string& out) {
+// Writes `value` and adds what it takes in memory, once read back, to `cost`.
+void write_value(const Json& value, std::size_t depth, std::string& out, std::size_t& cost) {
+    cost += value_cost(value);
     if (value.is_structured() && depth >= MAX_DEPTH) {
         throw InputError("The data nests arrays and objects deeper than " +
                          std::to_string(MAX_DEPTH) + " levels, so it cannot be saved as JSON.");
@@ -183,8 +227,9 @@ void write_value(const Json& value, std::size_t depth, std::string& out) {
                 if (object) {
                     write_string(it.key(), out);
                     out += ": ";
+                    cost += member_cost(it.key());
                 }
-                write_value(*it, depth + 1, out);
+                write_value(*it, depth + 1, out, cost);
             }
             new_line(depth, out);
             out += object ? '}' : ']';
@@ -256,16 +301,44 @@ bool too_large(std::string_view number) {
     return -static_cast<long long>(significant - point) + exponent > 0;
 }
 
+// Takes a value built from the text apart, children first, so that nothing of
+// it is left to nlohmann's destructor, which allocates to take apart a value
+// with children: giving memory back when reading fails, out of memory
+// perhaps, must never need more of it. Values read nest at most MAX_DEPTH
+// levels, which bounds the recursion.
+void release(Json& value) noexcept {
+    if (value.is_array()) {
+        auto& elements = value.get_ref<Json::array_t&>();
+        for (Json& element : elements)
+            release(element);
+        elements.clear();
+    } else if (value.is_object()) {
+        auto& members = value.get_ref<Json::object_t&>();
+        for (auto& member : members)
+            release(member.second);
+        members.clear();
+    }
+}
+
+void release(PendingMembers& members) noexcept {
+    for (auto& member : members)
+        release(member.second);
+    members.clear();
+}
+
 class Reader {
   public:
-    explicit Reader(std::string_view text) : _text(text) {}
+    explicit Reader(std::string_view text) : _text(text), _budget(budget(text.size())) {}
 
     Json document() {
         if (_text.starts_with("\xEF\xBB\xBF")) fail("the text starts with a byte-order mark");
         skip_space();
         Json result = value();
         skip_space();
-        if (_at != _text.size()) fail("there is more text after the JSON value");
+        if (_at != _text.size()) {
+            release(result);
+            fail("there is more text after the JSON value");
+        }
         return result;
     }
 
@@ -278,6 +351,15 @@ class Reader {
         }
         throw InputError("Not valid JSON at line " + std::to_string(line) + ", column " +
                          std::to_string(_at - line_start + 1) + ": " + reason + ".");
+    }
+
+    // Takes `bytes` from the budget, refusing the text once it is spent.
+    void charge(std::size_t bytes) {
+        if (bytes > _budget) {
+            throw InputError("The JSON text is not read: its values would take more than " +
+                             std::to_string(BUDGET_PER_BYTE) + " times its size in memory.");
+        }
+        _budget -= bytes;
     }
 
     bool at_end() const { return _at >= _text.size(); }
@@ -315,12 +397,17 @@ class Reader {
 
     Json value() {
         if (at_end()) fail("the text ends where a value should be");
+        if (next_is('{')) return object();
+        if (next_is('[')) return array();
+        Json result = scalar();
+        charge(value_cost(result));
+        return result;
+    }
+
+    // A value other than a list or an object.
+    Json scalar() {
         constexpr double infinity = std::numeric_limits<double>::infinity();
         switch (_text[_at]) {
-            case '{':
-                return object();
-            case '[':
-                return array();
             case '"':
                 return string();
             case 't':
@@ -342,17 +429,27 @@ class Reader {
         }
     }
 
+    // Each element is read into its place in the list, so that whatever has been
+    // built is in `result` when reading fails, and is released from there.
     Json array() {
         enter();
         Json result = Json::array();
-        skip_space();
-        if (!take(']')) {
-            do {
-                skip_space();
-                result.push_back(value());
-                skip_space();
-            } while (take(','));
-            if (!take(']')) fail("expected ',' or ']' after an element of a list");
+        charge(value_cost(result));
+        try {
+            auto& elements = result.get_ref<Json::array_t&>();
+            skip_space();
+            if (!take(']')) {
+                do {
+                    skip_space();
+                    elements.emplace_back();
+                    elements.back() = value();
+                    skip_space();
+                } while (take(','));
+                if (!take(']')) fail("expected ',' or ']' after an element of a list");
+            }
+        } catch (...) {
+            release(result);
+            throw;
         }
         --_depth;
         return result;
@@ -360,36 +457,48 @@ class Reader {
 
     Json object() {
         enter();
+        Json result = Json::object();
+        charge(value_cost(result));
         PendingMembers members;
+        try {
+            read_members(members);
+            auto& store = result.get_ref<Json::object_t&>();
+            store.reserve(members.size());
+            // The keys are known to differ, so the store's own search is not needed.
+            for (auto& [key, member] : members) {
+                store.Json::object_t::Container::emplace_back(std::move(key), std::move(member));
+            }
+            --_depth;
+            return result;
+        } catch (...) {
+            release(members);
+            throw;
+        }
+    }
+
+    void read_members(PendingMembers& members) {
         MemberIndex index(members);
         skip_space();
-        if (!take('}')) {
-            do {
-                skip_space();
-                if (!next_is('"')) fail("expected a key in double quotes");
-                std::string key = string();
-                skip_space();
-                if (!take(':')) fail("expected ':' after a key");
-                skip_space();
-                members.emplace_back(std::move(key), value());
-                if (const auto earlier = index.add_last()) {
-                    // A repeated key keeps its first place and takes the last value.
-                    members[*earlier].second = std::move(members.back().second);
-                    members.pop_back();
-                }
-                skip_space();
-            } while (take(','));
-            if (!take('}')) fail("expected ',' or '}' after a member of an object");
-        }
-        --_depth;
-        Json result = Json::object();
-        auto& store = result.get_ref<Json::object_t&>();
-        store.reserve(members.size());
-        // The keys are known to differ, so the store's own search is not needed.
-        for (auto& [key, member] : members) {
-            store.Json::object_t::Container::emplace_back(std::move(key), std::move(member));
-        }
-        return result;
+        if (take('}')) return;
+        do {
+            skip_space();
+            if (!next_is('"')) fail("expected a key in double quotes");
+            std::string key = string();
+            charge(member_cost(key));
+            skip_space();
+            if (!take(':')) fail("expected ':' after a key");
+            skip_space();
+            members.emplace_back(std::move(key), nullptr);
+            members.back().second = value();
+            if (const auto earlier = index.add_last()) {
+                // A repeated key keeps its first place and takes the last value.
+                release(members[*earlier].second);
+                members[*earlier].second = std::move(members.back().second);
+                members.pop_back();
+            }
+            skip_space();
+        } while (take(','));
+        if (!take('}')) fail("expected ',' or '}' after a member of an object");
     }
 
     std::string string() {
@@ -534,6 +643,7 @@ class Reader {
     }
 
     std::string_view _text;
+    std::size_t _budget;  // bytes of memory that the values may still take
     std::size_t _at = 0;
     std::size_t _depth = 0;
 };
@@ -542,7 +652,16 @@ class Reader {
 
 std::string write(const nlohmann::ordered_json& value) {
     std::string out;
-    write_value(value, 0, out);
+    std::size_t cost = 0;
+    write_value(value, 0, out, cost);
+    // What the reader would refuse is not written, so that every file saved loads.
+    if (cost > budget(out.size())) {
+        throw InputError(
+            "The data holds so many small values that reading it back would take more "
+            "than " +
+            std::to_string(BUDGET_PER_BYTE) +
+            " times the size of its text in memory, so it cannot be saved as JSON.");
+    }
     return out;
 }
 

@@ -212,14 +212,24 @@ Range read_range(std::string_view first, std::string_view last) {
     return {{a.value, b.value}, a.version};
 }
 
-// One entry of a list: the addresses it holds and its line.
-struct Entry {
-    U128 first;
-    U128 last;
+// One entry of a list: the addresses it holds and its line. IPv4 entries
+// keep their addresses in 32 bits, which halves what a long list takes.
+template <class Address>
+struct EntryOf {
+    Address first;
+    Address last;
     int line;
-    std::uint8_t version;
     bool partial_block;  // a range that is not one aligned block
 };
+using Entry4 = EntryOf<std::uint32_t>;
+using Entry6 = EntryOf<U128>;
+
+U128 wide(std::uint32_t a) {
+    return {0, a};
+}
+U128 wide(U128 a) {
+    return a;
+}
 
 // A network typed with host bits set, as typed.
 struct Retyped {
@@ -227,18 +237,42 @@ struct Retyped {
     ip::Network typed;
 };
 
+// Each family sorted by first address, then last address from the highest,
+// then line. Findings number the entries IPv4 first, then IPv6.
 struct List {
-    std::vector<Entry> entries;  // sorted by family, first address, last address
-                                 // from the highest, then line
-    std::size_t v4_count = 0;    // the IPv4 entries come first
+    std::vector<Entry4> v4;
+    std::vector<Entry6> v6;
     std::vector<Retyped> host_bits;
     bool has_partial_blocks = false;
 };
 
+// An entry by its number.
+struct Numbered {
+    Interval interval;
+    int version;
+    int line;
+};
+
+Numbered entry_at(const List& list, std::size_t index) {
+    if (index < list.v4.size()) {
+        const Entry4& e = list.v4[index];
+        return {{wide(e.first), wide(e.last)}, 4, e.line};
+    }
+    const Entry6& e = list.v6[index - list.v4.size()];
+    return {{e.first, e.last}, 6, e.line};
+}
+
+void add_interval(const Interval& i, int version, int line, bool partial, List& list) {
+    if (version == 4)
+        list.v4.push_back({static_cast<std::uint32_t>(i.first.lo),
+                           static_cast<std::uint32_t>(i.last.lo), line, partial});
+    else
+        list.v6.push_back({i.first, i.last, line, partial});
+}
+
 void add_network(const ip::Network& net, int line, List& list) {
     const U128 first = ip::network_address(net);
-    list.entries.push_back(
-        {first, ip::last_address(net), line, static_cast<std::uint8_t>(net.version), false});
+    add_interval({first, ip::last_address(net)}, net.version, line, false, list);
     if (first != net.address) list.host_bits.push_back({line, net});
 }
 
@@ -252,40 +286,43 @@ void add_entry(std::string_view text, int line, List& list) {
         refuse("A range needs an address on each side of the dash", text);
     const Range r = read_range(first, last);
     const bool partial = block_prefix(r.interval.first, r.interval.last, r.version) < 0;
-    list.entries.push_back(
-        {r.interval.first, r.interval.last, line, static_cast<std::uint8_t>(r.version), partial});
+    add_interval(r.interval, r.version, line, partial, list);
     list.has_partial_blocks = list.has_partial_blocks || partial;
 }
 
+template <class Entry>
 bool entry_order(const Entry& a, const Entry& b) {
-    if (a.version != b.version) return a.version < b.version;
     if (a.first != b.first) return a.first < b.first;
     if (a.last != b.last) return b.last < a.last;
     return a.line < b.line;
 }
 
-// Sorts in entry_order: first into buckets by family and the top 16 bits of
-// the first address, then each bucket on its own (the buckets of random
-// lists hold a handful each).
+std::size_t top_bits(std::uint32_t a) {
+    return a >> 16;
+}
+std::size_t top_bits(U128 a) {
+    return static_cast<std::size_t>(a.hi >> 48);
+}
+
+// Sorts in entry_order: first into buckets by the top 16 bits of the first
+// address, then each bucket on its own (the buckets of random lists hold a
+// handful each).
+template <class Entry>
 void sort_entries(std::vector<Entry>& entries) {
-    constexpr std::size_t BUCKETS = 2 << 16;
-    if (entries.size() < 4096) return std::sort(entries.begin(), entries.end(), entry_order);
-    const auto bucket = [](const Entry& e) {
-        return e.version == 4 ? static_cast<std::size_t>(e.first.lo >> 16)
-                              : (std::size_t{1} << 16) + static_cast<std::size_t>(e.first.hi >> 48);
-    };
+    constexpr std::size_t BUCKETS = std::size_t{1} << 16;
+    if (entries.size() < 4096) return std::sort(entries.begin(), entries.end(), entry_order<Entry>);
     std::vector<std::size_t> starts(BUCKETS + 1);
     for (const Entry& e : entries)
-        ++starts[bucket(e) + 1];
+        ++starts[top_bits(e.first) + 1];
     for (std::size_t b = 0; b < BUCKETS; ++b)
         starts[b + 1] += starts[b];
     std::vector<Entry> sorted(entries.size());
     std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
     for (const Entry& e : entries)
-        sorted[next[bucket(e)]++] = e;
+        sorted[next[top_bits(e.first)]++] = e;
     for (std::size_t b = 0; b < BUCKETS; ++b)
         std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(starts[b]),
-                  sorted.begin() + static_cast<std::ptrdiff_t>(starts[b + 1]), entry_order);
+                  sorted.begin() + static_cast<std::ptrdiff_t>(starts[b + 1]), entry_order<Entry>);
     entries = std::move(sorted);
 }
 
@@ -293,43 +330,30 @@ List read_list(std::string_view text) {
     List list;
     // An entry takes three bytes at least ("::" and LF), most take eight or more.
     const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    list.entries.reserve(std::min({MOST_ENTRIES, lines + 1, text.size() / 8 + 1}));
+    list.v4.reserve(std::min({MOST_ENTRIES, lines + 1, text.size() / 8 + 1}));
     for_each_line(text, [&](int line, std::string_view row) {
-        if (list.entries.size() == MOST_ENTRIES && !entry_text(row).empty())
+        if (list.v4.size() + list.v6.size() == MOST_ENTRIES && !entry_text(row).empty())
             refuse("A list holds at most " + subnet::grouped(MOST_ENTRIES) +
                    " entries; this one has more.");
         if (const auto net = quick_ipv4(row)) return add_network(*net, line, list);
         const std::string_view entry = entry_text(row);
         if (!entry.empty()) on_line(line, [&] { add_entry(entry, line, list); });
     });
-    sort_entries(list.entries);
-    list.v4_count =
-        static_cast<std::size_t>(std::find_if(list.entries.begin(), list.entries.end(),
-                                              [](const Entry& e) { return e.version != 4; }) -
-                                 list.entries.begin());
+    sort_entries(list.v4);
+    sort_entries(list.v6);
     return list;
 }
 
-// The entries of one family, [begin, end) in list.entries.
-struct Family {
-    std::size_t begin;
-    std::size_t end;
-    int version;
-};
-
-std::array<Family, 2> families(const List& list) {
-    return {{{0, list.v4_count, 4}, {list.v4_count, list.entries.size(), 6}}};
-}
-
 // The addresses of one family's entries as disjoint, non-adjacent intervals, ascending.
-std::vector<Interval> merged(const List& list, const Family& f) {
+template <class Entry>
+std::vector<Interval> merged(const std::vector<Entry>& entries, int version) {
     std::vector<Interval> out;
-    for (std::size_t i = f.begin; i < f.end; ++i) {
-        const Entry& e = list.entries[i];
-        if (!out.empty() && (out.back().last == top(f.version) || e.first <= out.back().last + ONE))
-            out.back().last = out.back().last < e.last ? e.last : out.back().last;
+    for (const Entry& e : entries) {
+        const U128 first = wide(e.first), last = wide(e.last);
+        if (!out.empty() && (out.back().last == top(version) || first <= out.back().last + ONE))
+            out.back().last = out.back().last < last ? last : out.back().last;
         else
-            out.push_back({e.first, e.last});
+            out.push_back({first, last});
     }
     return out;
 }
@@ -402,24 +426,25 @@ struct Sweep {
 // Entries that share addresses without one holding the other: each entry
 // against those before it in order that reach into it. `all` holds every
 // earlier entry still reaching this far, `unmarked` those not yet found in
-// any overlap, so each is marked once.
-void sweep_overlaps(const List& list, const Family& f, Sweep& out) {
-    using Reach = std::pair<U128, std::size_t>;  // last address, index
+// any overlap, so each is marked once. Entries are numbered from `offset`.
+template <class Entry>
+void sweep_overlaps(const std::vector<Entry>& entries, std::size_t offset, Sweep& out) {
+    using Reach = std::pair<decltype(Entry::last), std::size_t>;  // last address, index
     const auto by_last = [](const Reach& x, const Reach& y) {
         return x.first < y.first || (x.first == y.first && x.second < y.second);
     };
     std::set<Reach, decltype(by_last)> all(by_last), unmarked(by_last);
-    for (std::size_t i = f.begin; i < f.end; ++i) {
-        const Entry& e = list.entries[i];
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
         const Reach from{e.first, 0};
         all.erase(all.begin(), all.lower_bound(from));
         unmarked.erase(unmarked.begin(), unmarked.lower_bound(from));
         // Earlier entries start at or before e; those ending inside e, before its end, overlap it.
         if (!all.empty() && all.begin()->first < e.last) {
-            out.overlap.push_back({e.line, i, all.begin()->second});
+            out.overlap.push_back({e.line, offset + i, offset + all.begin()->second});
             out.overlap_lines.push_back(e.line);
             while (!unmarked.empty() && unmarked.begin()->first < e.last) {
-                out.overlap_lines.push_back(list.entries[unmarked.begin()->second].line);
+                out.overlap_lines.push_back(entries[unmarked.begin()->second].line);
                 unmarked.erase(unmarked.begin());
             }
         }
@@ -428,34 +453,37 @@ void sweep_overlaps(const List& list, const Family& f, Sweep& out) {
     }
 }
 
+template <class Entry>
+void sweep(const std::vector<Entry>& entries, std::size_t offset, bool partial_blocks, Sweep& out) {
+    std::optional<std::size_t> holder;  // the earlier entry that reaches furthest
+    for (std::size_t i = 0; i < entries.size();) {
+        const Entry& e = entries[i];
+        std::size_t end = i + 1;
+        while (end < entries.size() && entries[end].first == e.first && entries[end].last == e.last)
+            ++end;
+        if (end - i > 1) out.duplicates.emplace_back(offset + i, offset + end);
+        if (holder && !(entries[*holder].last < e.last)) {
+            for (std::size_t k = i; k < end; ++k)
+                out.inside.push_back({entries[k].line, offset + k, offset + *holder});
+        } else {
+            holder = i;
+        }
+        i = end;
+    }
+    // Blocks are either nested or apart; only a range can overlap in part.
+    if (partial_blocks) sweep_overlaps(entries, offset, out);
+}
+
 Sweep sweep(const List& list) {
     Sweep out;
-    for (const Family& f : families(list)) {
-        std::optional<std::size_t> holder;  // the earlier entry that reaches furthest
-        for (std::size_t i = f.begin; i < f.end;) {
-            const Entry& e = list.entries[i];
-            std::size_t end = i + 1;
-            while (end < f.end && list.entries[end].first == e.first &&
-                   list.entries[end].last == e.last)
-                ++end;
-            if (end - i > 1) out.duplicates.emplace_back(i, end);
-            if (holder && e.last <= list.entries[*holder].last) {
-                for (std::size_t k = i; k < end; ++k)
-                    out.inside.push_back({list.entries[k].line, k, *holder});
-            } else {
-                holder = i;
-            }
-            i = end;
-        }
-        // Blocks are either nested or apart; only a range can overlap in part.
-        if (list.has_partial_blocks) sweep_overlaps(list, f, out);
-    }
+    sweep(list.v4, 0, list.has_partial_blocks, out);
+    sweep(list.v6, list.v4.size(), list.has_partial_blocks, out);
     return out;
 }
 
 std::string entry_name(const List& list, std::size_t index) {
-    const Entry& e = list.entries[index];
-    return interval_text({e.first, e.last}, e.version) + " on line " + std::to_string(e.line);
+    const Numbered e = entry_at(list, index);
+    return interval_text(e.interval, e.version) + " on line " + std::to_string(e.line);
 }
 
 // The findings every list has, in their order, after `first` (a finding that
@@ -464,7 +492,7 @@ std::vector<Finding> findings(const List& list, std::optional<Finding> first = s
     std::vector<Finding> out;
     if (first) out.push_back(std::move(*first));
     Sweep s = sweep(list);
-    const auto line_of = [&](std::size_t index) { return list.entries[index].line; };
+    const auto line_of = [&](std::size_t index) { return entry_at(list, index).line; };
 
     if (!s.overlap.empty())
         out.push_back(make_finding(
@@ -489,8 +517,8 @@ std::vector<Finding> findings(const List& list, std::optional<Finding> first = s
         out.push_back(make_finding(
             "notice", "Duplicate entries", "Listed more than once", std::move(cases),
             std::move(lines), [&](const Case& c, std::string& detail, auto& named) {
-                const Entry& e = list.entries[c.a];
-                detail += interval_text({e.first, e.last}, e.version) + " on lines ";
+                const Numbered e = entry_at(list, c.a);
+                detail += interval_text(e.interval, e.version) + " on lines ";
                 const std::size_t count = c.b - c.a, shown = std::min<std::size_t>(count, 3);
                 for (std::size_t k = 0; k < shown; ++k) {
                     if (k > 0) detail += k + 1 == count ? " and " : ", ";
@@ -549,11 +577,10 @@ struct Request {
     Count hosts;     // as asked; none for a "/len" request
     bool by_prefix;  // "/len"
     int prefix;
-    int line;
 };
 
 // One request line: "name size" or "size", the size a host count or "/len".
-Request read_request(std::string_view text, int line, std::size_t number, const ip::Network& parent,
+Request read_request(std::string_view text, std::size_t number, const ip::Network& parent,
                      bool nibble) {
     const int w = ip::width(parent.version);
     const auto space = std::find_if(text.rbegin(), text.rend(), utf8::is_space);
@@ -561,7 +588,7 @@ Request read_request(std::string_view text, int line, std::size_t number, const 
     const std::string_view size = text.substr(cut);
     Request r{cut == 0 ? "Subnet " + std::to_string(number)
                        : std::string(utf8::trim(text.substr(0, cut))),
-              0, size.starts_with('/'), 0, line};
+              0, size.starts_with('/'), 0};
     if (!is_utf8(r.name)) refuse("The name is not UTF-8 text", r.name);
     if (r.by_prefix) {
         r.prefix = ip::parse_prefix_length(size.substr(1), parent.version);
@@ -591,11 +618,11 @@ ip::Network read_parent(std::string_view text) {
 Summary summarise(std::string_view text) {
     const List list = read_list(text);
     Summary s;
-    for (const Family& f : families(list)) {
-        const std::vector<Interval> intervals = merged(list, f);
-        append_blocks(intervals, f.version, too_many_blocks("The summary"), s.networks);
-        (f.version == 4 ? s.v4_addresses : s.v6_addresses) = address_count(intervals);
-    }
+    const std::vector<Interval> v4 = merged(list.v4, 4), v6 = merged(list.v6, 6);
+    append_blocks(v4, 4, too_many_blocks("The summary"), s.networks);
+    append_blocks(v6, 6, too_many_blocks("The summary"), s.networks);
+    s.v4_addresses = address_count(v4);
+    s.v6_addresses = address_count(v6);
     s.findings = findings(list);
     return s;
 }
@@ -616,17 +643,15 @@ FreeSpace free_space(std::string_view parent_text, std::string_view used) {
     std::vector<Interval> gaps;
     U128 from = first;
     bool full = false;
-    for (const Family& f : families(list)) {
-        if (f.version != parent.version) continue;
-        for (const Interval& i : merged(list, f)) {
-            if (full || i.last < from) continue;
-            if (last < i.first) break;
-            if (from < i.first) gaps.push_back({from, minus(i.first, ONE)});
-            if (!(i.last < last))
-                full = true;
-            else
-                from = i.last + ONE;
+    for (const Interval& i : parent.version == 4 ? merged(list.v4, 4) : merged(list.v6, 6)) {
+        if (i.last < from) continue;
+        if (last < i.first) break;
+        if (from < i.first) gaps.push_back({from, minus(i.first, ONE)});
+        if (!(i.last < last)) {
+            full = true;
+            break;
         }
+        from = i.last + ONE;
     }
     if (!full) gaps.push_back({from, last});
     FreeSpace out;
@@ -635,10 +660,11 @@ FreeSpace free_space(std::string_view parent_text, std::string_view used) {
 
     std::vector<Case> cases;
     std::vector<int> lines;
-    for (std::size_t k = 0; k < list.entries.size(); ++k) {
-        const Entry& e = list.entries[k];
-        if (e.version == parent.version && first <= e.first && e.last <= last) continue;
-        const bool apart = e.version != parent.version || e.last < first || last < e.first;
+    for (std::size_t k = 0; k < list.v4.size() + list.v6.size(); ++k) {
+        const Numbered e = entry_at(list, k);
+        const Interval& i = e.interval;
+        if (e.version == parent.version && first <= i.first && i.last <= last) continue;
+        const bool apart = e.version != parent.version || i.last < first || last < i.first;
         cases.push_back({e.line, k, apart ? 0u : 1u});
         lines.push_back(e.line);
     }
@@ -665,8 +691,8 @@ Plan allocate(std::string_view parent_text, std::string_view requests, bool nibb
         if (wanted.size() == MOST_REQUESTS)
             refuse("At most " + subnet::grouped(MOST_REQUESTS) +
                    " requests are planned at once; this list has more.");
-        wanted.push_back(on_line(
-            line, [&] { return read_request(text, line, wanted.size() + 1, parent, nibble); }));
+        wanted.push_back(
+            on_line(line, [&] { return read_request(text, wanted.size() + 1, parent, nibble); }));
     });
 
     // Every block is a power of two: count them by size, then add up.

@@ -1,17 +1,20 @@
 #include "tarnkit/tarnkit.hpp"
 
-#include <cerrno>
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <system_error>
 
 #include "tarnkit/error.hpp"
+#include "tarnkit/files.hpp"
 #include "tarnkit/json.hpp"
 #include "tarnkit/utf8.hpp"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "tarnkit/win32.hpp"
+#else
 #include <pwd.h>
 #include <unistd.h>
 
@@ -37,12 +40,19 @@ constexpr std::uintmax_t MAX_FILE_SIZE = std::uintmax_t{64} << 20;
 std::optional<fs::path> folder_from_environment(const char* name) {
 #ifdef _WIN32
     const std::wstring wide_name(name, name + std::char_traits<char>::length(name));
-    const wchar_t* value = _wgetenv(wide_name.c_str());
+    // The size that the value takes with its final zero: 1 for an empty value, 0 when unset.
+    const DWORD size = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+    if (size <= 1) return std::nullopt;
+    std::wstring value(size, L'\0');
+    const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), value.data(), size);
+    if (length == 0 || length >= size) return std::nullopt;
+    value.resize(length);
+    return fs::path(value);
 #else
     const char* value = std::getenv(name);
-#endif
     if (value == nullptr || *value == 0) return std::nullopt;
     return fs::path(value);
+#endif
 }
 
 // The user's home folder from the account database, for a process started
@@ -62,48 +72,52 @@ std::optional<fs::path> home_from_account() {
 #endif
 }
 
-// A product names one folder below "Tarnwick", never a path that leads elsewhere.
+// Whether `product` is a name that Windows keeps for a device in every folder
+// (CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9, and COM and LPT with a
+// superscript 1, 2 or 3), in any case and with or without an extension.
+bool is_device_name(std::string_view product) {
+    std::string_view stem = product.substr(0, product.find('.'));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.remove_suffix(1);
+    std::string name(stem);
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL") return true;
+    if (!name.starts_with("COM") && !name.starts_with("LPT")) return false;
+    const std::string_view number = std::string_view(name).substr(3);
+    constexpr std::array<std::string_view, 3> superscripts = {"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') ||
+           std::find(superscripts.begin(), superscripts.end(), number) != superscripts.end();
+}
+
+// A product names one folder below "Tarnwick" that every system can hold,
+// Windows included, never a path that leads elsewhere or a device.
 void check_product(std::string_view product) {
-    if (product.empty() || product == "." || product == ".." ||
-        product.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
-        throw InputError(
-            "A product name must be one folder name: not empty, not \".\" or \"..\", and "
-            "without \"/\" or \"\\\".");
+    if (product.empty()) refuse("A product name must not be empty.");
+    for (std::size_t at = 0; at < product.size();) {
+        const utf8::Decoded d = utf8::decode(product, at);
+        if (d.length == 0) refuse("A product name must be UTF-8 text.", product);
+        at += d.length;
     }
-}
-
-// The whole content of a regular file of at most MAX_FILE_SIZE bytes, or
-// nothing. Folders, pipes and devices are refused, since reading them could
-// block or never end.
-std::optional<std::string> read_small_file(const fs::path& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string content;
-    char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        content.append(chunk, static_cast<std::size_t>(in.gcount()));
-        if (content.size() > MAX_FILE_SIZE) return std::nullopt;
+    const auto reserved = [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F ||
+               std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos;
+    };
+    if (std::any_of(product.begin(), product.end(), reserved)) {
+        refuse(
+            "A product name must be one folder name, without < > : \" / \\ | ? * or control "
+            "characters.",
+            product);
     }
-    if (in.bad()) return std::nullopt;
-    return content;
-}
-
-[[noreturn]] void fail_writing(const char* what, const fs::path& file) {
-    const int code = errno != 0 ? errno : EIO;
-    throw fs::filesystem_error(what, file, std::error_code(code, std::generic_category()));
-}
-
-// Writes `content` to `file`, checking the open, the write and the close.
-void write_file(const fs::path& file, std::string_view content) {
-    errno = 0;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) fail_writing("cannot create the temporary file", file);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (!out) fail_writing("cannot write the temporary file", file);
-    out.close();
-    if (!out) fail_writing("cannot finish writing the temporary file", file);
+    if (product.back() == '.' || product.back() == ' ')
+        refuse("A product name must not end with a dot or a space.", product);
+    if (is_device_name(product)) {
+        refuse(
+            "A product name must not be a name that Windows keeps for a device (CON, PRN, AUX, "
+            "NUL, COM0 to COM9, LPT0 to LPT9), with or without an extension.",
+            product);
+    }
 }
 
 }  // namespace
@@ -127,7 +141,8 @@ std::filesystem::path store(std::string_view product) {
 nlohmann::ordered_json load_json(const std::filesystem::path& path,
                                  std::optional<nlohmann::ordered_json> default_value) {
     try {
-        if (const auto content = read_small_file(path)) return json::read(*content);
+        if (const auto content = files::read_regular(path, MAX_FILE_SIZE))
+            return json::read(*content);
     } catch (...) {
         // Unreadable text, or no memory to hold its value: both load as the default.
     }
@@ -135,28 +150,25 @@ nlohmann::ordered_json load_json(const std::filesystem::path& path,
     return nlohmann::ordered_json::object();
 }
 
-std::filesystem::path save_json(const std::filesystem::path& path,
-                                const nlohmann::ordered_json& data) {
+std::filesystem::path save_text(const std::filesystem::path& path, std::string_view text) {
     if (!path.has_filename()) {
-        throw fs::filesystem_error("cannot save JSON to a folder name", path,
+        throw fs::filesystem_error("cannot save to a folder name", path,
                                    std::make_error_code(std::errc::is_a_directory));
     }
-    const fs::path folder = path.parent_path();
-    if (folder.empty()) {
-        throw fs::filesystem_error("cannot save JSON to a bare file name without its folder", path,
+    if (path.parent_path().empty()) {
+        throw fs::filesystem_error("cannot save to a bare file name without its folder", path,
                                    std::make_error_code(std::errc::invalid_argument));
     }
-    // Made first, so that a value with no JSON form is refused before anything is written.
-    const std::string content = json::write(data);
-    fs::create_directories(folder);
-    fs::path temporary = path;
-    temporary += ".tmp";
-    // A leftover is removed rather than emptied, so that a link left in its place
-    // is replaced and never written through.
-    fs::remove(temporary);
-    write_file(temporary, content);
-    fs::rename(temporary, path);
+    files::replace(path, text);
     return path;
+}
+
+std::filesystem::path save_json(const std::filesystem::path& path,
+                                const nlohmann::ordered_json& data) {
+    // Written out first, so that a value with no JSON form is refused before
+    // anything is written.
+    const std::string text = json::write(data);
+    return save_text(path, text);
 }
 
 }  // namespace tarnkit

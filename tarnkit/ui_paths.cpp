@@ -10,6 +10,10 @@
 #include "tarnkit/ui_resource_base.hpp"
 #include "tarnkit/utf8.hpp"
 
+#ifdef _WIN32
+#include "tarnkit/win32.hpp"
+#endif
+
 namespace fs = std::filesystem;
 
 namespace tarnkit::ui {
@@ -33,8 +37,19 @@ fs::path executable_dir() {
         return fs::path(QCoreApplication::applicationDirPath().toStdU16String());
     }
     std::error_code error;
+#ifdef _WIN32
+    // The buffer grows until the whole path fits, up to the longest path Windows has.
+    for (std::wstring self(260, L'\0'); self.size() <= 65536; self.resize(2 * self.size())) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+        if (length == 0) break;
+        if (length < self.size()) return fs::path(self.substr(0, length)).parent_path();
+    }
+    return fs::current_path(error);
+#else
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
     return error ? fs::current_path(error) : self.parent_path();
+#endif
 }
 
 }  // namespace

@@ -107,11 +107,7 @@ void run_contains(const Arguments& args, Outcome& o) {
 void run_summarise(const Arguments& args, Outcome& o) {
     const plan::Summary s = plan::summarise(list_operand(args, 0));
     if (args.format == Format::json) {
-        write_json({{"networks", s.networks},
-                    {"v4_addresses", subnet::digits(s.v4_addresses)},
-                    {"v6_addresses", subnet::digits(s.v6_addresses)},
-                    {"findings", findings_json(s.findings)}},
-                   o.out);
+        write_json(tarnkit::report::summary_json(s), o.out);
         return;
     }
     write_blocks(args, s.networks, "The list holds no addresses.", o);
@@ -145,11 +141,7 @@ void run_free(const Arguments& args, Outcome& o) {
     const plan::FreeSpace f = plan::free_space(args.operands[0], list_operand(args, 1));
     const std::string parent = cidr_of(args.operands[0]);
     if (args.format == Format::json) {
-        write_json({{"parent", parent},
-                    {"free", f.free},
-                    {"free_addresses", subnet::digits(f.free_addresses)},
-                    {"findings", findings_json(f.findings)}},
-                   o.out);
+        write_json(tarnkit::report::free_json(parent, f), o.out);
         return;
     }
     write_blocks(args, f.free, "Nothing in " + parent + " is free.", o);
@@ -158,36 +150,6 @@ void run_free(const Arguments& args, Outcome& o) {
         write_count_line("Free addresses", f.free_addresses, o.out);
     }
     write_findings_for(args, f.findings, o);
-}
-
-// The CSV of a plan: the allocations in request order, then the free blocks,
-// each row with the block's fields as describe gives them.
-Table plan_table(const plan::Plan& p, const std::vector<NetworkDescription>& free) {
-    return {{{"Status", "status", false},
-             {"Name", "name", false},
-             {"Hosts", "hosts", true},
-             {"Network", "network", false},
-             {"First usable", "first", false},
-             {"Last usable", "last", false},
-             {"Usable", "usable", true},
-             {"Addresses", "total", true}},
-            p.allocations.size() + free.size(),
-            [&p, &free](std::size_t row, Row& cells) {
-                const bool allocated = row < p.allocations.size();
-                const NetworkDescription& d =
-                    allocated ? p.allocations[row].block : free[row - p.allocations.size()];
-                cells.cells = {allocated ? "allocated" : "free",
-                               allocated ? std::string_view(p.allocations[row].name) : "",
-                               {},
-                               d.cidr,
-                               d.first,
-                               d.last,
-                               {},
-                               {}};
-                cells.make(2, allocated ? subnet::digits(p.allocations[row].hosts) : "");
-                cells.make(6, subnet::digits(d.usable));
-                cells.make(7, subnet::digits(d.total));
-            }};
 }
 
 Table allocations_table(const plan::Plan& p) {
@@ -210,18 +172,9 @@ void run_plan(const Arguments& args, Outcome& o) {
     const plan::Plan p = plan::allocate(args.operands[0], list_operand(args, 1), args.nibble);
     const std::string parent = cidr_of(args.operands[0]);
     if (args.format == Format::json) {
-        Json allocations = Json::array();
-        for (const plan::Allocation& a : p.allocations)
-            allocations.push_back({{"name", a.name},
-                                   {"hosts", subnet::digits(a.hosts)},
-                                   {"block", record_json(a.block)}});
-        write_json({{"parent", parent}, {"allocations", std::move(allocations)}, {"free", p.free}},
-                   o.out);
+        write_json(tarnkit::report::plan_json(parent, p), o.out);
     } else if (args.format == Format::csv) {
-        std::vector<NetworkDescription> free;
-        for (const std::string& cidr : p.free)
-            free.push_back(subnet::describe(cidr));
-        write_csv(plan_table(p, free), o.out);
+        o.out += tarnkit::report::plan_csv(p);
     } else {
         if (p.allocations.empty()) {
             o.out += "There are no requests.";

@@ -1,7 +1,6 @@
 #include "apps/ip/tables.hpp"
 
 #include <algorithm>
-#include <array>
 
 namespace tarnwick_ip {
 
@@ -12,29 +11,6 @@ std::size_t width(std::string_view text) {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
         return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     }));
-}
-
-// Bytes that make a CSV field need quotes: comma, double quote, CR and LF.
-constexpr auto QUOTED = [] {
-    std::array<bool, 256> quoted{};
-    quoted[','] = quoted['"'] = quoted['\r'] = quoted['\n'] = true;
-    return quoted;
-}();
-
-void append_csv_field(std::string_view field, std::string& out) {
-    bool quote = false;
-    for (char c : field)
-        quote |= QUOTED[static_cast<unsigned char>(c)];
-    if (!quote) {
-        out += field;
-        return;
-    }
-    out += '"';
-    for (char c : field) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
 }
 
 }  // namespace
@@ -73,22 +49,7 @@ void write_text(const Table& table, std::string_view line_break, Output& out) {
 }
 
 void write_csv(const Table& table, Output& out) {
-    const std::size_t n = table.columns.size();
-    Row row_cells(n);
-    for (std::size_t c = 0; c < n; ++c) {
-        if (c > 0) out += ',';
-        append_csv_field(table.columns[c].key, out.text);
-    }
-    out += "\r\n";
-    for (std::size_t row = 0; row < table.rows; ++row) {
-        table.fill(row, row_cells);
-        for (std::size_t c = 0; c < n; ++c) {
-            if (c > 0) out += ',';
-            append_csv_field(row_cells.cells[c], out.text);
-        }
-        out += "\r\n";
-        out.spill();
-    }
+    tarnkit::report::write_csv(table, out.text, [&out] { out.spill(); });
 }
 
 }  // namespace tarnwick_ip

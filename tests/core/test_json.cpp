@@ -365,7 +365,63 @@ TEST(JsonRead, ErrorSaysWhere) {
     }
 }
 
+// Values take many times the size of their text in memory when each is tiny.
+// A text packed with them is refused, so that reading any text takes memory
+// in proportion to it; the writer's layout of the same values reads back.
+TEST(JsonRead, RefusesTextsPackedWithTinyValues) {
+    const std::pair<const char*, Json> elements[] = {
+        {"\"\"", ""}, {"[]", Json::array()}, {"{}", Json::object()}, {"[0]", Json::array({0})}};
+    constexpr std::size_t size = std::size_t{2} << 20;
+    for (const auto& [element, value] : elements) {
+        std::string packed = "[";
+        Json list = Json::array();
+        while (packed.size() < size) {
+            packed += element;
+            packed += ',';
+            list.push_back(value);
+        }
+        packed.back() = ']';
+        EXPECT_THROW(read(packed), InputError) << element;
+        EXPECT_EQ(read(write(list)), list) << element;
+    }
+    std::string packed = "{";
+    Json object = Json::object();
+    // Added past the object's own search for the key, which would take quadratic time.
+    auto& members = object.get_ref<Json::object_t&>();
+    for (int i = 0; packed.size() < size; ++i) {
+        const std::string key = "k" + std::to_string(i);
+        packed += "\"" + key + "\":0,";
+        members.Json::object_t::Container::emplace_back(key, 0);
+    }
+    packed.back() = '}';
+    EXPECT_THROW(read(packed), InputError) << "members";
+    EXPECT_EQ(read(write(object)), object) << "members";
+}
+
 // ---- Both ways
+
+// The writer refuses what the reader would refuse for the memory it takes, so
+// that whatever is saved loads: members with the shortest keys and values.
+TEST(JsonRoundTrip, WhatWouldNotReadBackIsNotWritten) {
+    Json shortest = Json::object();
+    Json longer = Json::object();
+    // Added past the object's own search for the key, which would take quadratic time.
+    auto& shortest_members = shortest.get_ref<Json::object_t&>();
+    auto& longer_members = longer.get_ref<Json::object_t&>();
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (const char a : letters) {
+        for (const char b : letters) {
+            for (const char c : letters) {
+                const std::string key = {a, b, c};
+                shortest_members.Json::object_t::Container::emplace_back(key, Json::object());
+                longer_members.Json::object_t::Container::emplace_back("member " + key,
+                                                                       Json::object());
+            }
+        }
+    }
+    EXPECT_THROW(write(shortest), InputError);
+    EXPECT_EQ(read(write(longer)), longer);
+}
 
 TEST(JsonRoundTrip, WrittenTextReadsBackTheSame) {
     const Json value = {

@@ -12,7 +12,7 @@
 
 #include "tarnkit/ip.hpp"
 #include "tarnkit/plan.hpp"
-#include "tarnkit/utf8.hpp"
+#include "refusal.hpp"
 
 namespace ip = tarnkit::ip;
 namespace pl = tarnkit::plan;
@@ -25,15 +25,6 @@ namespace {
 const Count two_32 = Count(1) << 32;
 const Count two_128 = Count(1) << 128;
 const std::string ALL_ONES = "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff";
-
-std::string refusal(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const tarnkit::InputError& e) {
-        return e.what();
-    }
-    return "(accepted)";
-}
 
 // The findings as "title: lines", in their order.
 Strings finding_lines(const std::vector<pl::Finding>& findings) {

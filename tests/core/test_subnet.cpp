@@ -14,7 +14,6 @@ namespace {
 
 const Count two_128 = Count(1) << 128;
 
-// The message of the InputError that `call` throws.
 void expect_same(const sn::NetworkDescription& a, const sn::NetworkDescription& b) {
     EXPECT_EQ(a.input, b.input);
     EXPECT_EQ(a.version, b.version);
