@@ -1,0 +1,321 @@
+#include "apps/plan/_entry_plan.hpp"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <functional>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "apps/plan/plan_answer.hpp"
+#include "apps/plan/plan_table.hpp"
+#include "tarnkit/ip.hpp"
+#include "tarnkit/tarnkit.hpp"
+#include "tarnkit/utf8.hpp"
+
+namespace {
+
+namespace theme = tarnkit::theme;
+namespace ui = tarnkit::ui;
+namespace subnet = tarnkit::subnet;
+using ui::Anchor;
+using ui::Fill;
+using ui::Pad;
+using ui::Side;
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+void set_ink(QLabel* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+// Lists longer than this are worked on a worker thread, so the window stays
+// responsive however long the list.
+constexpr qsizetype WORKER_LINES = 2000;
+
+const QString DEFAULT_PARENT = QStringLiteral("10.0.0.0/16");
+const QString DEFAULT_LIST = QStringLiteral(
+    "Office 500\n"
+    "Guest Wi-Fi 250\n"
+    "Servers 120\n"
+    "Management 14\n");
+
+const QString HINT = QStringLiteral(
+    "One a line. To plan: a name and a host count (Servers 60) or a prefix length "
+    "(Uplink /30). To summarise or find free space: a network (10.0.0.0/24), an "
+    "address (10.0.0.5) or a range (10.0.0.1-10.0.0.9). # starts a comment.");
+
+// The file in the per-user folder that keeps the inputs and the last job.
+std::filesystem::path state_file() {
+    return tarnkit::store("planner") / "state.json";
+}
+
+// The parent network as the jobs read it, in one line: "10.0.0.0/16 · 65,536
+// addresses · private (RFC 1918)".
+QString parent_line(const QString& text) {
+    const tarnkit::ip::Network net =
+        tarnkit::ip::parse_network(tarnkit::utf8::trim(text.toStdString()));
+    const subnet::NetworkDescription d = subnet::describe(tarnkit::ip::cidr_text(net));
+    return QStringLiteral("%1  \u00b7  %2 addresses  \u00b7  %3")
+        .arg(qs(d.cidr), qs(subnet::grouped(d.total)), qs(d.kind));
+}
+
+// "Lines 3, 7 and 9", at most the first few dozen of them.
+QString lines_text(const std::vector<int>& lines) {
+    constexpr std::size_t most = 40;
+    QStringList shown;
+    for (std::size_t i = 0; i < std::min(lines.size(), most); ++i)
+        shown << QString::number(lines[i]);
+    QString text = (lines.size() == 1 ? QStringLiteral("Line ") : QStringLiteral("Lines ")) +
+                   shown.join(QStringLiteral(", "));
+    if (lines.size() > most)
+        text += QStringLiteral(" and %1 more").arg(static_cast<qsizetype>(lines.size() - most));
+    return text;
+}
+
+// The obvious fix for a finding, where there is one.
+QString fix_for(const std::string& title) {
+    if (title == "Duplicate entries") return QStringLiteral("Remove the duplicate lines.");
+    if (title == "Inside another entry")
+        return QStringLiteral("Remove the lines that a larger entry already holds.");
+    if (title == "Host bits set")
+        return QStringLiteral("Write each network with its network address.");
+    if (title == "Outside the parent")
+        return QStringLiteral("Widen the parent, or remove what lies outside it.");
+    return {};
+}
+
+}  // namespace
+
+struct Planner::State {
+    QLabel* parent_line = nullptr;
+    QPushButton* plan = nullptr;
+    QPushButton* summarise = nullptr;
+    QPushButton* free = nullptr;
+    QPushButton* export_button = nullptr;
+    std::shared_ptr<const PlanAnswer> last;  // the answer on show; none before the first job
+    Job job = Job::none;
+
+    std::array<QPushButton*, 4> buttons() const { return {plan, summarise, free, export_button}; }
+};
+
+Planner::Planner()
+    : app(QStringLiteral("Address Planner"),
+          QStringLiteral("Plan, summarise and check address space. Offline."), 1000, 740),
+      extra(app.body),
+      _state(std::make_unique<State>()) {
+    app.badge(QStringLiteral("Offline"), theme::GOOD);
+
+    QFrame* bar =
+        ui::pack(ui::frame(app.body, theme::GROUND), {.fill = Fill::x, .pady = Pad{0, 4}});
+    ui::pack(ui::label(bar, QStringLiteral("Parent"), theme::INK_2, theme::FONT_B),
+             {.side = Side::left, .padx = Pad{0, 10}});
+    parent = ui::entry(bar, 32);
+    parent->setAccessibleName(QStringLiteral("Parent network"));
+    ui::pack(parent, {.side = Side::left, .ipady = 5});
+    _state->parent_line = ui::pack(ui::label(bar, {}, theme::INK_2, theme::MONO),
+                                   {.side = Side::left, .padx = Pad{12, 0}});
+    QObject::connect(parent, &QLineEdit::textChanged, parent, [this] { _describe_parent(); });
+
+    auto [box, text] = ui::mono_box(app.body, 9, "none");
+    list = text;
+    list->setAccessibleName(QStringLiteral("Requests or entries"));
+    list->setPlaceholderText(HINT);
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::PlaceholderText, theme::INK_3);
+    list->setPalette(palette);
+    list->setTabChangesFocus(true);
+    ui::pack(box, {.fill = Fill::x, .pady = Pad{8, 0}});
+
+    QFrame* tools =
+        ui::pack(ui::frame(app.body, theme::GROUND), {.fill = Fill::x, .pady = Pad{10, 0}});
+    nibble = ui::pack(ui::checkbox(tools, QStringLiteral("IPv6 on nibble boundaries")),
+                      {.side = Side::left});
+    _state->export_button =
+        ui::pack(ui::button(tools, QStringLiteral("Export\u2026"), [this] { export_dialog(); }),
+                 {.side = Side::right});
+    _state->free =
+        ui::pack(ui::button(tools, QStringLiteral("Free space"), [this] { free_space(); }),
+                 {.side = Side::right, .padx = Pad{0, 8}});
+    _state->summarise =
+        ui::pack(ui::button(tools, QStringLiteral("Summarise"), [this] { summarise(); }),
+                 {.side = Side::right, .padx = Pad{0, 8}});
+    _state->plan = ui::pack(ui::button(
+                                tools, QStringLiteral("Plan"), [this] { plan(); }, true),
+                            {.side = Side::right, .padx = Pad{0, 8}});
+
+    extra.pack({.fill = Fill::both, .expand = true, .pady = Pad{14, 0}});
+    extra.inner->setObjectName(QStringLiteral("results"));
+
+    _restore();
+    parent->setFocus(Qt::OtherFocusReason);
+}
+
+Planner::~Planner() = default;
+
+void Planner::plan() {
+    _run(Job::plan, _state->plan);
+}
+
+void Planner::summarise() {
+    _run(Job::summarise, _state->summarise);
+}
+
+void Planner::free_space() {
+    _run(Job::free, _state->free);
+}
+
+void Planner::_describe_parent() {
+    try {
+        _state->parent_line->setText(parent_line(parent->text()));
+        set_ink(_state->parent_line, theme::INK_2);
+    } catch (const tarnkit::InputError& error) {
+        _state->parent_line->setText(QString::fromUtf8(error.what()));
+        set_ink(_state->parent_line, theme::BAD);
+    }
+}
+
+void Planner::_run(Job job, QPushButton* button) {
+    extra.clear();
+    _state->last.reset();
+    _state->job = job;
+    JobInput input{job, parent->text().toStdString(), list->toPlainText().toStdString(),
+                   nibble->isChecked()};
+    _save();
+    if (list->blockCount() <= WORKER_LINES) {
+        try {
+            _show(work_out(input));
+        } catch (const tarnkit::InputError& error) {
+            app.say(QString::fromUtf8(error.what()), theme::BAD);
+        }
+        return;
+    }
+    for (QPushButton* other : _state->buttons())
+        if (other != button) other->setEnabled(false);
+    app.work([input = std::move(input)] { return std::any(work_out(input)); },
+             [this](std::any result, std::exception_ptr error) {
+                 for (QPushButton* other : _state->buttons())
+                     other->setEnabled(true);
+                 if (!error) {
+                     _show(std::move(*std::any_cast<PlanAnswer>(&result)));
+                     return;
+                 }
+                 try {
+                     std::rethrow_exception(error);
+                 } catch (const tarnkit::InputError& refusal) {
+                     app.say(QString::fromUtf8(refusal.what()), theme::BAD);
+                 } catch (const std::exception& failure) {
+                     app.say(QStringLiteral("The job failed: ") + QString::fromUtf8(failure.what()),
+                             theme::BAD);
+                 }
+             },
+             button);
+}
+
+void Planner::_show(PlanAnswer answer) {
+    extra.clear();
+    _state->last = std::make_shared<const PlanAnswer>(std::move(answer));
+    const PlanAnswer& shown = *_state->last;
+    for (const tarnkit::plan::Finding& f : shown.findings()) {
+        ui::finding_row(extra.inner, qs(f.severity), qs(f.title), qs(f.detail), fix_for(f.title),
+                        lines_text(f.lines));
+    }
+    ui::pack(ui::label(extra.inner, qs(shown.totals()), theme::INK, theme::FONT_B),
+             {.anchor = Anchor::w, .pady = Pad{shown.findings().empty() ? 0 : 10, 8}})
+        ->setObjectName(QStringLiteral("totals"));
+    auto* table = ui::pack(new PlanTable(extra.inner, _state->last), {.fill = Fill::x});
+    QObject::connect(table, &ui::RowList::copied, table, [this](int rows) {
+        app.say(
+            rows == 1 ? QStringLiteral("Copied 1 row") : QStringLiteral("Copied %1 rows").arg(rows),
+            theme::GOOD);
+    });
+    app.say(qs(shown.summary()), theme::GOOD);
+}
+
+void Planner::export_dialog() {
+    if (!_state->last) {
+        app.say(QStringLiteral("Nothing to export yet: press Plan, Summarise or Free space first."),
+                theme::BAD);
+        return;
+    }
+    const QString name =
+        _state->last->job == Job::plan ? QStringLiteral("plan.csv") : QStringLiteral("summary.csv");
+    const QString chosen = ui::save_dialog(name, QStringLiteral("CSV"), QStringLiteral(".csv"));
+    if (chosen.isEmpty()) return;
+    const std::filesystem::path path(chosen.toStdU16String());
+    try {
+        export_to(path);
+    } catch (const std::exception& error) {
+        ui::warn(
+            QStringLiteral("Export"),
+            QStringLiteral("Could not save %1: %2").arg(chosen, QString::fromUtf8(error.what())));
+        return;
+    }
+    app.say(QStringLiteral("Saved to ") + chosen, theme::GOOD);
+}
+
+void Planner::export_to(const std::filesystem::path& path) {
+    if (!_state->last)
+        throw tarnkit::InputError(
+            "Nothing to export yet: press Plan, Summarise or Free space first.");
+    std::u8string extension = path.extension().u8string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](char8_t c) { return c >= u8'A' && c <= u8'Z' ? c + (u8'a' - u8'A') : c; });
+    tarnkit::save_text(path, extension == u8".json" ? _state->last->json() : _state->last->csv());
+}
+
+void Planner::_save() {
+    nlohmann::ordered_json state = {{"parent", parent->text().toStdString()},
+                                    {"list", list->toPlainText().toStdString()},
+                                    {"nibble", nibble->isChecked()},
+                                    {"job", std::string(job_name(_state->job))}};
+    try {
+        tarnkit::save_json(state_file(), state);
+    } catch (const std::exception&) {
+        // Keeping the inputs is a convenience: a folder that cannot be
+        // written loses them, and the job goes on.
+    }
+}
+
+void Planner::_restore() {
+    nlohmann::ordered_json state = nlohmann::ordered_json::object();
+    try {
+        state = tarnkit::load_json(state_file());
+    } catch (const std::exception&) {
+        // No per-user folder: the defaults.
+    }
+    const auto text = [&](const char* key, const QString& fallback) {
+        const auto found = state.is_object() ? state.find(key) : state.end();
+        return found != state.end() && found->is_string() ? qs(found->get<std::string>())
+                                                          : fallback;
+    };
+    parent->setText(text("parent", DEFAULT_PARENT));
+    list->setPlainText(text("list", DEFAULT_LIST));
+    const auto flag = state.is_object() ? state.find("nibble") : state.end();
+    nibble->setChecked(flag != state.end() && flag->is_boolean() && flag->get<bool>());
+    _describe_parent();
+    switch (job_from_name(text("job", {}).toStdString())) {
+        case Job::plan:
+            plan();
+            break;
+        case Job::summarise:
+            summarise();
+            break;
+        case Job::free:
+            free_space();
+            break;
+        case Job::none:
+            break;
+    }
+}

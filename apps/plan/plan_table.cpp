@@ -1,0 +1,162 @@
+#include "apps/plan/plan_table.hpp"
+
+#include <QFontMetrics>
+#include <algorithm>
+
+namespace {
+
+namespace theme = tarnkit::theme;
+namespace subnet = tarnkit::subnet;
+
+constexpr theme::Font CIDR_FONT{"Consolas", 11, true};
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString usable(const tarnkit::plan::Allocation& a) {
+    return qs(subnet::grouped(a.block.usable)) + QStringLiteral(" usable");
+}
+
+QString spare(const tarnkit::plan::Allocation& a) {
+    return qs(subnet::grouped(a.block.usable - a.hosts)) + QStringLiteral(" spare");
+}
+
+QString view(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString range(const std::string& first, const std::string& last) {
+    return qs(first) + QStringLiteral(" \u2013 ") + qs(last);
+}
+
+// The width of `text` in `font`, a pixel to spare.
+int wide(const theme::Font& font, const QString& text) {
+    return QFontMetrics(theme::qfont(font)).horizontalAdvance(text) + 1;
+}
+
+// The longest of the texts that `text_of` gives for each item, by characters:
+// in a monospaced font, the widest.
+template <class Items, class TextOf>
+QString longest(const Items& items, TextOf text_of) {
+    QString out;
+    for (const auto& item : items)
+        if (QString text = text_of(item); text.size() > out.size()) out = std::move(text);
+    return out;
+}
+
+}  // namespace
+
+PlanTable::PlanTable(QWidget* parent, std::shared_ptr<const PlanAnswer> answer)
+    : RowList(parent),
+      _answer(std::move(answer)),
+      _shown(tarnkit::report::blocks_table(_answer->blocks(), true)),
+      _copied(tarnkit::report::blocks_table(_answer->blocks(), false)) {
+    setObjectName(QStringLiteral("plan_table"));
+    setAccessibleName(_is_plan() ? QStringLiteral("Subnets of the plan")
+                                 : QStringLiteral("Blocks"));
+    // The cidr, range and count columns are in monospaced fonts, so their
+    // longest texts are the widest; names are in a proportional font, so
+    // each is measured. Cidrs are never cut; the range column takes the rest.
+    const QFontMetrics name_metrics(theme::qfont(theme::FONT_B));
+    if (_is_plan()) {
+        const auto& rows = _answer->allocations();
+        int name = 0;
+        for (const auto& a : rows)
+            name = std::max(name, name_metrics.horizontalAdvance(qs(a.name)) + 1);
+        set_columns({
+            {theme::FONT_B, theme::INK, name},
+            {CIDR_FONT, theme::INK,
+             wide(CIDR_FONT, longest(rows, [](const auto& a) { return qs(a.block.cidr); }))},
+            {theme::MONO, theme::CYAN,
+             wide(theme::MONO,
+                  longest(rows, [](const auto& a) { return range(a.block.first, a.block.last); })),
+             true},
+            {theme::MONO_S, theme::INK_3,
+             wide(theme::MONO_S, longest(rows, [](const auto& a) { return usable(a); }))},
+            {theme::MONO_S, theme::GOOD,
+             wide(theme::MONO_S, longest(rows, [](const auto& a) { return spare(a); }))},
+        });
+        return;
+    }
+    const auto& blocks = _answer->blocks();
+    const QString cidr = longest(blocks, [](const std::string& b) { return qs(b); });
+    // The widest range and count are those of the shortest prefix of the
+    // longest family: IPv6 when there is any.
+    const bool v6 = !blocks.empty() && blocks.back().find(':') != std::string::npos;
+    set_columns({
+        {CIDR_FONT, theme::INK,
+         std::max(wide(CIDR_FONT, cidr), wide(CIDR_FONT, QString(18, u'0')))},
+        {theme::MONO, theme::CYAN, wide(theme::MONO, QString(v6 ? 81 : 33, u'0')), true},
+        {theme::MONO_S, theme::INK_3,
+         wide(theme::MONO_S, QString(v6 ? 51 : 13, u'0') + QStringLiteral(" addresses"))},
+    });
+}
+
+int PlanTable::row_count() const {
+    return static_cast<int>(_is_plan() ? _answer->allocations().size() : _answer->blocks().size());
+}
+
+QString PlanTable::text(int row, int column) const {
+    const auto at = static_cast<std::size_t>(row);
+    if (_is_plan()) {
+        const tarnkit::plan::Allocation& a = _answer->allocations()[at];
+        switch (column) {
+            case 0:
+                return qs(a.name);
+            case 1:
+                return qs(a.block.cidr);
+            case 2:
+                return range(a.block.first, a.block.last);
+            case 3:
+                return usable(a);
+            default:
+                return spare(a);
+        }
+    }
+    _shown.fill(at, _cells);
+    const auto& c = _cells.cells;
+    switch (column) {
+        case 0:
+            return view(c[0]);
+        case 1:
+            return view(c[1]) + QStringLiteral(" \u2013 ") + view(c[2]);
+        default:
+            return view(c[3]) + QStringLiteral(" addresses");
+    }
+}
+
+QString PlanTable::copy_text(int row) const {
+    const auto at = static_cast<std::size_t>(row);
+    const QChar tab(u'\t');
+    if (_is_plan()) {
+        const tarnkit::plan::Allocation& a = _answer->allocations()[at];
+        return QStringList{qs(a.name),
+                           qs(a.block.cidr),
+                           qs(a.block.first),
+                           qs(a.block.last),
+                           qs(subnet::digits(a.block.usable)),
+                           qs(subnet::digits(a.block.usable - a.hosts))}
+            .join(tab);
+    }
+    _copied.fill(at, _cells);
+    QStringList cells;
+    for (std::string_view cell : _cells.cells)
+        cells << view(cell);
+    return cells.join(tab);
+}
+
+QString PlanTable::accessible_name(int row) const {
+    const auto at = static_cast<std::size_t>(row);
+    if (_is_plan()) {
+        const tarnkit::plan::Allocation& a = _answer->allocations()[at];
+        return QStringLiteral("%1: %2, %3 to %4, %5 usable, %6 spare")
+            .arg(qs(a.name), qs(a.block.cidr), qs(a.block.first), qs(a.block.last),
+                 qs(subnet::grouped(a.block.usable)),
+                 qs(subnet::grouped(a.block.usable - a.hosts)));
+    }
+    _shown.fill(at, _cells);
+    const auto& c = _cells.cells;
+    return QStringLiteral("%1, %2 to %3, %4 addresses")
+        .arg(view(c[0]), view(c[1]), view(c[2]), view(c[3]));
+}

@@ -1,0 +1,80 @@
+// Writes PNGs of the planner's real window, offscreen, for a person to look
+// at: a plan of the example requests, a summary with findings, free space,
+// and a refusal. The inputs are kept in a throwaway per-user folder.
+// Usage: plan_screenshot [OUTPUT_DIR]   (default: screenshots)
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "apps/plan/_entry_plan.hpp"
+
+namespace {
+
+// Lets layouts and paints settle for a moment.
+void settle() {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 150)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+struct Shot {
+    const char* name;
+    std::function<void(Planner&)> set_up;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    const std::filesystem::path out = argc > 1 ? argv[1] : "screenshots";
+    std::filesystem::create_directories(out);
+    QTemporaryDir appdata;
+    qputenv("APPDATA", appdata.path().toUtf8());
+
+    const std::vector<Shot> shots = {
+        {"planner-default", [](Planner&) {}},
+        {"planner-plan", [](Planner& p) { p.plan(); }},
+        {"planner-summary",
+         [](Planner& p) {
+             p.list->setPlainText(QStringLiteral("10.0.0.0/25\n10.0.0.128/25\n10.0.1.0/24\n"
+                                                 "10.0.0.5/24\n10.0.1.0/24\n192.168.4.0-192.168.4.9\n"
+                                                 "2001:db8::/48\n2001:db8:1::/48\n"));
+             p.summarise();
+         }},
+        {"planner-free",
+         [](Planner& p) {
+             p.parent->setText(QStringLiteral("10.0.0.0/22"));
+             p.list->setPlainText(QStringLiteral("10.0.0.0/24\n10.0.1.64/26\n10.0.3.0/25\n"
+                                                 "172.16.0.0/24\n"));
+             p.free_space();
+         }},
+        {"planner-error",
+         [](Planner& p) {
+             p.list->setPlainText(QStringLiteral("Office 500\nServers lots\n"));
+             p.plan();
+         }},
+    };
+    for (const auto& shot : shots) {
+        std::filesystem::remove_all(appdata.path().toStdString());
+        Planner planner;
+        settle();
+        shot.set_up(planner);
+        settle();
+        const std::filesystem::path file = out / (std::string(shot.name) + ".png");
+        if (!planner.app.root->grab().save(QString::fromStdString(file.string()))) {
+            std::fprintf(stderr, "could not write %s\n", file.string().c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
