@@ -208,13 +208,16 @@ _tarnkit_window_program(tarnwick-subnet SubnetCalculator
 _tarnkit_window_program(tarnwick-planner AddressPlanner
     TITLE "Tarnwick Address Planner"
     GENERIC_NAME "Address Planner"
-    SUMMARY "Plan how a network's address space is divided"
-    KEYWORDS subnet CIDR IPv4 IPv6 network plan allocation
+    SUMMARY "Plan, summarise and check IPv4 and IPv6 address space"
+    KEYWORDS subnet CIDR IPv4 IPv6 network plan VLSM summarise aggregate allocation
     DESCRIPTION
-        "Tarnwick Address Planner lays out the subnets of a parent network and shows the address space that is still free."
-        "It works entirely offline and never connects to a network."
+        "Tarnwick Address Planner gives each of several named host counts the smallest block inside a parent network, largest first and packed without gaps, and shows what is left free."
+        "It summarises a pasted list of networks, addresses and ranges into the fewest CIDR blocks, finds the free space of a parent network, and points out duplicate, overlapping and misplaced entries."
+        "Its answers can be copied or exported as CSV or JSON. It works entirely offline and never connects to a network."
     SCREENSHOTS
-        planner-default "A parent network and the subnets planned in it")
+        planner-plan "Named requests planned inside a parent network"
+        planner-summary "A list summarised into blocks, with its findings"
+        planner-free "The free space left in a parent network")
 
 _tarnkit_command_program(tarnwick-ip "describes, splits, fits and plans networks on the command line")
 
