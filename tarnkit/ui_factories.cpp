@@ -137,9 +137,10 @@ QCheckBox* checkbox(QWidget* parent, const QString& text, bool checked,
                        " border: 1px solid %3; background-color: %4; }"
                        " QCheckBox::indicator:checked { background-color: %5; border-color: %5; }"
                        " QCheckBox::indicator:hover { border-color: %5; }"
+                       " QCheckBox::indicator:focus { border: 2px solid %7; }"
                        " QCheckBox:disabled { color: %6; }")
             .arg(css(theme::INK_2), css(detail::background_of(parent)), css(theme::LINE),
-                 css(theme::CARD_2), css(theme::CYAN), css(theme::INK_3)));
+                 css(theme::CARD_2), css(theme::CYAN), css(theme::INK_3), css(theme::INK)));
     result->setFont(theme::qfont(theme::FONT));
     result->setCursor(Qt::PointingHandCursor);
     // Like the buttons: reached by Tab, a click leaves the focus where it was.

@@ -142,21 +142,24 @@ Planner::Planner()
         ui::pack(ui::frame(app.body, theme::GROUND), {.fill = Fill::x, .pady = Pad{10, 0}});
     nibble = ui::pack(ui::checkbox(tools, QStringLiteral("IPv6 on nibble boundaries")),
                       {.side = Side::left});
-    _state->export_button =
-        ui::pack(ui::button(tools, QStringLiteral("Export\u2026"), [this] { export_dialog(); }),
-                 {.side = Side::right});
-    _state->free =
-        ui::pack(ui::button(tools, QStringLiteral("Free space"), [this] { free_space(); }),
-                 {.side = Side::right, .padx = Pad{0, 8}});
-    _state->summarise =
-        ui::pack(ui::button(tools, QStringLiteral("Summarise"), [this] { summarise(); }),
-                 {.side = Side::right, .padx = Pad{0, 8}});
-    _state->plan = ui::pack(ui::button(
-                                tools, QStringLiteral("Plan"), [this] { plan(); }, true),
-                            {.side = Side::right, .padx = Pad{0, 8}});
+    // The buttons, left to right in the order that Tab and screen readers
+    // take them too.
+    QFrame* buttons = ui::pack(ui::frame(tools, theme::GROUND), {.side = Side::right});
+    const auto add = [&](const QString& text, void (Planner::*job)(), bool primary = false) {
+        return ui::pack(ui::button(
+                            buttons, text, [this, job] { (this->*job)(); }, primary),
+                        {.side = Side::left, .padx = Pad{8, 0}});
+    };
+    _state->plan = add(QStringLiteral("Plan"), &Planner::plan, true);
+    _state->summarise = add(QStringLiteral("Summarise"), &Planner::summarise);
+    _state->free = add(QStringLiteral("Free space"), &Planner::free_space);
+    _state->export_button = add(QStringLiteral("Export\u2026"), &Planner::export_dialog);
 
     extra.pack({.fill = Fill::both, .expand = true, .pady = Pad{14, 0}});
     extra.inner->setObjectName(QStringLiteral("results"));
+    // Made first, the results area is moved after the tools, so that screen
+    // readers meet the window's parts in the order shown.
+    extra.outer->raise();
 
     _restore();
     parent->setFocus(Qt::OtherFocusReason);

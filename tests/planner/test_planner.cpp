@@ -2,6 +2,7 @@
 // findings and rows, refusals, the worker thread, the kept state and export.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "apps/plan/_entry_plan.hpp"
 #include "apps/plan/plan_table.hpp"
@@ -88,7 +90,8 @@ class PlannerTest : public ::testing::Test {
 TEST_F(PlannerTest, OpensWithTheExampleAndDescribesTheParentAsItChanges) {
     EXPECT_EQ(planner->app.root->windowTitle(), "Tarnwick Address Planner");
     EXPECT_EQ(planner->parent->text(), "10.0.0.0/16");
-    EXPECT_EQ(planner->list->toPlainText(), "Office 500\nGuest Wi-Fi 250\nServers 120\nManagement 14\n");
+    EXPECT_EQ(planner->list->toPlainText(),
+              "Office 500\nGuest Wi-Fi 250\nServers 120\nManagement 14\n");
     EXPECT_FALSE(planner->nibble->isChecked());
     EXPECT_EQ(results(), 0);
     const QString described =
@@ -105,6 +108,21 @@ TEST_F(PlannerTest, OpensWithTheExampleAndDescribesTheParentAsItChanges) {
     const QLabel* refused = label("An IPv4 prefix length is 0 to 32, not 33");
     ASSERT_NE(refused, nullptr);
     EXPECT_EQ(ink(refused), theme::BAD);
+}
+
+TEST_F(PlannerTest, TabTakesTheControlsInTheOrderShown) {
+    planner->plan();
+    QApplication::processEvents();
+    planner->parent->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> reached = {QApplication::focusWidget()};
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.push_back(QApplication::focusWidget());
+    }
+    const std::vector<QWidget*> expected = {
+        planner->parent,     planner->list,        planner->nibble,        button("Plan"),
+        button("Summarise"), button("Free space"), button("Export\u2026"), table()};
+    EXPECT_EQ(reached, expected);
 }
 
 TEST_F(PlannerTest, PlanGivesEachRequestItsBlockLargestFirst) {
