@@ -30,6 +30,11 @@ class QWheelEvent;
 
 namespace tarnkit::ui {
 
+// Text of the kit's core, which is UTF-8, as a QString.
+inline QString qstring(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
 // ---- Placement -------------------------------------------------------------
 
 // Outer padding along one axis, in pixels: before (left or above) and after

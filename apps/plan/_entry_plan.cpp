@@ -24,15 +24,9 @@ namespace {
 
 namespace theme = tarnkit::theme;
 namespace ui = tarnkit::ui;
-namespace subnet = tarnkit::subnet;
-using ui::Anchor;
 using ui::Fill;
 using ui::Pad;
 using ui::Side;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 void set_ink(QLabel* label, const QColor& colour) {
     QPalette palette = label->palette();
@@ -66,9 +60,11 @@ std::filesystem::path state_file() {
 QString parent_line(const QString& text) {
     const tarnkit::ip::Network net =
         tarnkit::ip::parse_network(tarnkit::utf8::trim(text.toStdString()));
-    const subnet::NetworkDescription d = subnet::describe(tarnkit::ip::cidr_text(net));
+    const tarnkit::subnet::NetworkDescription d =
+        tarnkit::subnet::describe(tarnkit::ip::cidr_text(net));
     return QStringLiteral("%1  \u00b7  %2 addresses  \u00b7  %3")
-        .arg(qs(d.cidr), qs(subnet::grouped(d.total)), qs(d.kind));
+        .arg(ui::qstring(d.cidr), ui::qstring(tarnkit::subnet::grouped(d.total)),
+             ui::qstring(d.kind));
 }
 
 // "Lines 3, 7 and 9", at most the first few dozen of them.
@@ -231,11 +227,11 @@ void Planner::_show(PlanAnswer answer) {
     _state->last = std::make_shared<const PlanAnswer>(std::move(answer));
     const PlanAnswer& shown = *_state->last;
     for (const tarnkit::plan::Finding& f : shown.findings()) {
-        ui::finding_row(extra.inner, qs(f.severity), qs(f.title), qs(f.detail), fix_for(f.title),
-                        lines_text(f.lines));
+        ui::finding_row(extra.inner, ui::qstring(f.severity), ui::qstring(f.title),
+                        ui::qstring(f.detail), fix_for(f.title), lines_text(f.lines));
     }
-    ui::pack(ui::label(extra.inner, qs(shown.totals()), theme::INK, theme::FONT_B),
-             {.anchor = Anchor::w, .pady = Pad{shown.findings().empty() ? 0 : 10, 8}})
+    ui::pack(ui::label(extra.inner, ui::qstring(shown.totals()), theme::INK, theme::FONT_B),
+             {.anchor = ui::Anchor::w, .pady = Pad{shown.findings().empty() ? 0 : 10, 8}})
         ->setObjectName(QStringLiteral("totals"));
     auto* table = ui::pack(new PlanTable(extra.inner, _state->last), {.fill = Fill::x});
     QObject::connect(table, &ui::RowList::copied, table, [this](int rows) {
@@ -243,7 +239,7 @@ void Planner::_show(PlanAnswer answer) {
             rows == 1 ? QStringLiteral("Copied 1 row") : QStringLiteral("Copied %1 rows").arg(rows),
             theme::GOOD);
     });
-    app.say(qs(shown.summary()), theme::GOOD);
+    app.say(ui::qstring(shown.summary()), theme::GOOD);
 }
 
 void Planner::export_dialog() {
@@ -300,7 +296,7 @@ void Planner::_restore() {
     }
     const auto text = [&](const char* key, const QString& fallback) {
         const auto found = state.is_object() ? state.find(key) : state.end();
-        return found != state.end() && found->is_string() ? qs(found->get<std::string>())
+        return found != state.end() && found->is_string() ? ui::qstring(found->get<std::string>())
                                                           : fallback;
     };
     parent->setText(text("parent", DEFAULT_PARENT));

@@ -3,31 +3,26 @@
 #include <QFontMetrics>
 #include <algorithm>
 
+#include "tarnkit/ui.hpp"
+
 namespace {
 
 namespace theme = tarnkit::theme;
+using tarnkit::ui::qstring;
 namespace subnet = tarnkit::subnet;
 
 constexpr theme::Font CIDR_FONT{"Consolas", 11, true};
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 QString usable(const tarnkit::plan::Allocation& a) {
-    return qs(subnet::grouped(a.block.usable)) + QStringLiteral(" usable");
+    return qstring(subnet::grouped(a.block.usable)) + QStringLiteral(" usable");
 }
 
 QString spare(const tarnkit::plan::Allocation& a) {
-    return qs(subnet::grouped(a.block.usable - a.hosts)) + QStringLiteral(" spare");
-}
-
-QString view(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return qstring(subnet::grouped(a.block.usable - a.hosts)) + QStringLiteral(" spare");
 }
 
 QString range(const std::string& first, const std::string& last) {
-    return qs(first) + QStringLiteral(" \u2013 ") + qs(last);
+    return qstring(first) + QStringLiteral(" \u2013 ") + qstring(last);
 }
 
 // The width of `text` in `font`, a pixel to spare.
@@ -63,11 +58,11 @@ PlanTable::PlanTable(QWidget* parent, std::shared_ptr<const PlanAnswer> answer)
         const auto& rows = _answer->allocations();
         int name = 0;
         for (const auto& a : rows)
-            name = std::max(name, name_metrics.horizontalAdvance(qs(a.name)) + 1);
+            name = std::max(name, name_metrics.horizontalAdvance(qstring(a.name)) + 1);
         set_columns({
             {theme::FONT_B, theme::INK, name},
             {CIDR_FONT, theme::INK,
-             wide(CIDR_FONT, longest(rows, [](const auto& a) { return qs(a.block.cidr); }))},
+             wide(CIDR_FONT, longest(rows, [](const auto& a) { return qstring(a.block.cidr); }))},
             {theme::MONO, theme::CYAN,
              wide(theme::MONO,
                   longest(rows, [](const auto& a) { return range(a.block.first, a.block.last); })),
@@ -80,7 +75,7 @@ PlanTable::PlanTable(QWidget* parent, std::shared_ptr<const PlanAnswer> answer)
         return;
     }
     const auto& blocks = _answer->blocks();
-    const QString cidr = longest(blocks, [](const std::string& b) { return qs(b); });
+    const QString cidr = longest(blocks, [](const std::string& b) { return qstring(b); });
     // The widest range and count are those of the shortest prefix of the
     // longest family: IPv6 when there is any.
     const bool v6 = !blocks.empty() && blocks.back().find(':') != std::string::npos;
@@ -103,9 +98,9 @@ QString PlanTable::text(int row, int column) const {
         const tarnkit::plan::Allocation& a = _answer->allocations()[at];
         switch (column) {
             case 0:
-                return qs(a.name);
+                return qstring(a.name);
             case 1:
-                return qs(a.block.cidr);
+                return qstring(a.block.cidr);
             case 2:
                 return range(a.block.first, a.block.last);
             case 3:
@@ -118,11 +113,11 @@ QString PlanTable::text(int row, int column) const {
     const auto& c = _cells.cells;
     switch (column) {
         case 0:
-            return view(c[0]);
+            return qstring(c[0]);
         case 1:
-            return view(c[1]) + QStringLiteral(" \u2013 ") + view(c[2]);
+            return qstring(c[1]) + QStringLiteral(" \u2013 ") + qstring(c[2]);
         default:
-            return view(c[3]) + QStringLiteral(" addresses");
+            return qstring(c[3]) + QStringLiteral(" addresses");
     }
 }
 
@@ -131,18 +126,18 @@ QString PlanTable::copy_text(int row) const {
     const QChar tab(u'\t');
     if (_is_plan()) {
         const tarnkit::plan::Allocation& a = _answer->allocations()[at];
-        return QStringList{qs(a.name),
-                           qs(a.block.cidr),
-                           qs(a.block.first),
-                           qs(a.block.last),
-                           qs(subnet::digits(a.block.usable)),
-                           qs(subnet::digits(a.block.usable - a.hosts))}
+        return QStringList{qstring(a.name),
+                           qstring(a.block.cidr),
+                           qstring(a.block.first),
+                           qstring(a.block.last),
+                           qstring(subnet::digits(a.block.usable)),
+                           qstring(subnet::digits(a.block.usable - a.hosts))}
             .join(tab);
     }
     _copied.fill(at, _cells);
     QStringList cells;
     for (std::string_view cell : _cells.cells)
-        cells << view(cell);
+        cells << qstring(cell);
     return cells.join(tab);
 }
 
@@ -151,12 +146,12 @@ QString PlanTable::accessible_name(int row) const {
     if (_is_plan()) {
         const tarnkit::plan::Allocation& a = _answer->allocations()[at];
         return QStringLiteral("%1: %2, %3 to %4, %5 usable, %6 spare")
-            .arg(qs(a.name), qs(a.block.cidr), qs(a.block.first), qs(a.block.last),
-                 qs(subnet::grouped(a.block.usable)),
-                 qs(subnet::grouped(a.block.usable - a.hosts)));
+            .arg(qstring(a.name), qstring(a.block.cidr), qstring(a.block.first),
+                 qstring(a.block.last), qstring(subnet::grouped(a.block.usable)),
+                 qstring(subnet::grouped(a.block.usable - a.hosts)));
     }
     _shown.fill(at, _cells);
     const auto& c = _cells.cells;
     return QStringLiteral("%1, %2 to %3, %4 addresses")
-        .arg(view(c[0]), view(c[1]), view(c[2]), view(c[3]));
+        .arg(qstring(c[0]), qstring(c[1]), qstring(c[2]), qstring(c[3]));
 }

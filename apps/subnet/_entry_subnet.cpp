@@ -33,10 +33,6 @@ using ui::Fill;
 using ui::Pad;
 using ui::Side;
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 // Describes the network entry after every key release, and after every change
 // of its text that no key press makes: a paste from the context menu or with
 // the middle button, a drop, undo and redo from the menu, an input method's
@@ -250,13 +246,13 @@ void Calculator::calculate() {
         ui::pack(ui::frame(box, theme::CARD), {.fill = Fill::x, .padx = 20, .pady = 16});
 
     QFrame* head = ui::pack(ui::frame(content, theme::CARD), {.fill = Fill::x});
-    ui::pack(
-        _value_label(ui::label(head, qs(d.cidr), theme::INK, theme::Font{"Segoe UI", 18, true}),
-                     QStringLiteral("CIDR"), qs(d.cidr)),
-        {.side = Side::left});
-    ui::pack(_value_label(ui::label(head, qs(d.kind), d.is_private ? theme::AMBER : theme::CYAN,
-                                    theme::MONO),
-                          QStringLiteral("Kind"), qs(d.kind)),
+    ui::pack(_value_label(ui::label(head, ui::qstring(d.cidr), theme::INK,
+                                    theme::Font{"Segoe UI", 18, true}),
+                          QStringLiteral("CIDR"), ui::qstring(d.cidr)),
+             {.side = Side::left});
+    ui::pack(_value_label(ui::label(head, ui::qstring(d.kind),
+                                    d.is_private ? theme::AMBER : theme::CYAN, theme::MONO),
+                          QStringLiteral("Kind"), ui::qstring(d.kind)),
              {.side = Side::left, .padx = 14})
         ->setObjectName(QStringLiteral("kind"));
     const QString version = QStringLiteral("IPv%1").arg(d.version);
@@ -283,8 +279,9 @@ void Calculator::calculate() {
         const QString name = QString::fromUtf8(caption);
         ui::pack(ui::label(cell, name.toUpper(), theme::INK_3, theme::MONO_S),
                  {.fill = Fill::x, .anchor = Anchor::w});
-        ui::pack(_value_label(ui::label(cell, qs(*value), theme::INK, theme::Font{"Consolas", 11}),
-                              name, qs(*value)),
+        ui::pack(_value_label(
+                     ui::label(cell, ui::qstring(*value), theme::INK, theme::Font{"Consolas", 11}),
+                     name, ui::qstring(*value)),
                  {.fill = Fill::x, .anchor = Anchor::w});
         // A right-click on the caption is about the value under it.
         cell->setProperty(VALUE_INDEX, static_cast<int>(_shown.size() - 1));
@@ -292,9 +289,10 @@ void Calculator::calculate() {
 
     if (d.binary_mask && !d.binary_mask->empty()) {
         ui::pack(_value_label(
-                     ui::label(content, QStringLiteral("mask in binary   ") + qs(*d.binary_mask),
+                     ui::label(content,
+                               QStringLiteral("mask in binary   ") + ui::qstring(*d.binary_mask),
                                theme::INK_3, theme::MONO_S),
-                     QStringLiteral("Mask in binary"), qs(*d.binary_mask)),
+                     QStringLiteral("Mask in binary"), ui::qstring(*d.binary_mask)),
                  {.anchor = Anchor::w, .pady = Pad{6, 0}})
             ->setObjectName(QStringLiteral("binary_mask"));
     }
@@ -310,7 +308,8 @@ void Calculator::calculate() {
         ui::pack(note, {.anchor = Anchor::w, .pady = Pad{8, 0}});
     }
 
-    app.say(QStringLiteral("%1 \u2014 %2 usable addresses").arg(qs(d.cidr), qs(usable)),
+    app.say(QStringLiteral("%1 \u2014 %2 usable addresses")
+                .arg(ui::qstring(d.cidr), ui::qstring(usable)),
             theme::GOOD);
 }
 
@@ -381,8 +380,9 @@ void Calculator::split() {
         ->setObjectName(QStringLiteral("split_header"));
     auto* list = ui::pack(new SubnetList(extra.inner, std::move(*subnets)), {.fill = Fill::x});
     QObject::connect(list, &SubnetList::copied, list, [this](int rows) {
-        app.say(rows == 1 ? QStringLiteral("Copied 1 row")
-                          : QStringLiteral("Copied %1 rows").arg(qs(subnet::grouped(rows))),
+        app.say(rows == 1
+                    ? QStringLiteral("Copied 1 row")
+                    : QStringLiteral("Copied %1 rows").arg(ui::qstring(subnet::grouped(rows))),
                 theme::GOOD);
     });
     app.say(QStringLiteral("Split into %1 non-overlapping subnets.").arg(count), theme::GOOD);
@@ -400,18 +400,20 @@ void Calculator::fit() {
     box->setObjectName(QStringLiteral("fit_box"));
     QFrame* content =
         ui::pack(ui::frame(box, theme::CARD), {.fill = Fill::x, .padx = 18, .pady = 14});
-    ui::pack(
-        _selectable(ui::label(content, qs(d.cidr), theme::GOOD, theme::Font{"Segoe UI", 16, true})),
-        {.anchor = Anchor::w});
+    ui::pack(_selectable(ui::label(content, ui::qstring(d.cidr), theme::GOOD,
+                                   theme::Font{"Segoe UI", 16, true})),
+             {.anchor = Anchor::w});
     ui::pack(_selectable(ui::label(
                  content,
                  QStringLiteral("Holds %1 usable addresses \u2014 enough for %2, with %3 spare.")
-                     .arg(qs(subnet::grouped(d.usable)), hosts->text(), qs(subnet::grouped(spare))),
+                     .arg(ui::qstring(subnet::grouped(d.usable)), hosts->text(),
+                          ui::qstring(subnet::grouped(spare))),
                  theme::INK_2, theme::FONT)),
              {.anchor = Anchor::w, .pady = Pad{4, 0}});
-    ui::pack(_selectable(ui::label(
-                 content, QStringLiteral("%1  \u00b7  %2").arg(qs(d.netmask), range_text(d)),
-                 theme::CYAN, theme::MONO)),
-             {.anchor = Anchor::w, .pady = Pad{6, 0}});
-    app.say(QStringLiteral("Smallest fit: ") + qs(d.cidr), theme::GOOD);
+    ui::pack(
+        _selectable(ui::label(
+            content, QStringLiteral("%1  \u00b7  %2").arg(ui::qstring(d.netmask), range_text(d)),
+            theme::CYAN, theme::MONO)),
+        {.anchor = Anchor::w, .pady = Pad{6, 0}});
+    app.say(QStringLiteral("Smallest fit: ") + ui::qstring(d.cidr), theme::GOOD);
 }

@@ -2,40 +2,28 @@
 
 #include <QFontMetrics>
 #include <algorithm>
-#include <cstdint>
-#include <limits>
 #include <utility>
 
 #include "tarnkit/theme.hpp"
+#include "tarnkit/ui.hpp"
 
 namespace {
 
 namespace theme = tarnkit::theme;
+using tarnkit::ui::qstring;
 namespace subnet = tarnkit::subnet;
 
 constexpr theme::Font CIDR_FONT{"Consolas", 11, true};
 constexpr int CIDR_CHARS = 22;
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-// A count in plain decimal digits; a copy of every row of the largest split
-// writes 65,536 of them.
-QString digits(const subnet::Count& n) {
-    if (n >= 0 && n <= std::numeric_limits<std::uint64_t>::max())
-        return QString::number(n.convert_to<std::uint64_t>());
-    return qs(subnet::grouped(n)).remove(QLatin1Char(','));
-}
-
 }  // namespace
 
 QString range_text(const subnet::NetworkDescription& d) {
-    return qs(d.first) + QStringLiteral(" \u2013 ") + qs(d.last);
+    return qstring(d.first) + QStringLiteral(" \u2013 ") + qstring(d.last);
 }
 
 QString usable_text(const subnet::NetworkDescription& d) {
-    return qs(subnet::grouped(d.usable)) + QStringLiteral(" usable");
+    return qstring(subnet::grouped(d.usable)) + QStringLiteral(" usable");
 }
 
 SubnetList::SubnetList(QWidget* parent, std::vector<subnet::NetworkDescription> records)
@@ -58,7 +46,7 @@ SubnetList::SubnetList(QWidget* parent, std::vector<subnet::NetworkDescription> 
     _cidr_column = cidr_metrics.horizontalAdvance(QLatin1Char('0')) * CIDR_CHARS;
     if (longest_cidr != nullptr)
         _cidr_column =
-            std::max(_cidr_column, cidr_metrics.horizontalAdvance(qs(longest_cidr->cidr)));
+            std::max(_cidr_column, cidr_metrics.horizontalAdvance(qstring(longest_cidr->cidr)));
     const QString usable_sample = _records.empty() ? QString() : usable_text(_records.front());
     set_columns({
         {CIDR_FONT, theme::INK, _cidr_column},
@@ -72,7 +60,7 @@ QString SubnetList::text(int row, int column) const {
     const auto& d = _records[static_cast<std::size_t>(row)];
     switch (column) {
         case 0:
-            return qs(d.cidr);
+            return qstring(d.cidr);
         case 1:
             return range_text(d);
         default:
@@ -83,11 +71,12 @@ QString SubnetList::text(int row, int column) const {
 QString SubnetList::copy_text(int row) const {
     const auto& d = _records[static_cast<std::size_t>(row)];
     const QChar tab = QLatin1Char('\t');
-    return qs(d.cidr) + tab + qs(d.first) + tab + qs(d.last) + tab + digits(d.usable);
+    return qstring(d.cidr) + tab + qstring(d.first) + tab + qstring(d.last) + tab +
+           qstring(subnet::digits(d.usable));
 }
 
 QString SubnetList::accessible_name(int row) const {
     const auto& d = _records[static_cast<std::size_t>(row)];
-    return qs(d.cidr) + QStringLiteral(", ") + qs(d.first) + QStringLiteral(" to ") + qs(d.last) +
-           QStringLiteral(", ") + usable_text(d);
+    return qstring(d.cidr) + QStringLiteral(", ") + qstring(d.first) + QStringLiteral(" to ") +
+           qstring(d.last) + QStringLiteral(", ") + usable_text(d);
 }

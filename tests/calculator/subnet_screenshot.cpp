@@ -5,7 +5,6 @@
 // over the window where they open).
 // Usage: subnet_screenshot [OUTPUT_DIR]   (default: screenshots)
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,16 +20,9 @@
 
 #include "apps/subnet/_entry_subnet.hpp"
 #include "apps/subnet/subnet_list.hpp"
+#include "tests/screenshot_support.hpp"
 
 namespace {
-
-// Lets layouts and paints settle for a moment.
-void settle() {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 150)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 // Sets the window up; gives back a pop-up to draw over it, or null.
 struct Shot {
@@ -56,10 +48,8 @@ SubnetList* selected_split(Calculator& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    const std::filesystem::path out = argc > 1 ? argv[1] : "screenshots";
-    std::filesystem::create_directories(out);
+    const ScreenshotRun run(argc, argv);
+    const std::filesystem::path& out = run.out;
 
     const std::vector<Shot> shots = {
         {"subnet-default", [](Calculator&) -> QWidget* { return nullptr; }},

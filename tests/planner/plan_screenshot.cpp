@@ -4,7 +4,6 @@
 // Usage: plan_screenshot [OUTPUT_DIR]   (default: screenshots)
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -15,16 +14,9 @@
 #include <vector>
 
 #include "apps/plan/_entry_plan.hpp"
+#include "tests/screenshot_support.hpp"
 
 namespace {
-
-// Lets layouts and paints settle for a moment.
-void settle() {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 150)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 struct Shot {
     const char* name;
@@ -34,10 +26,8 @@ struct Shot {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    const std::filesystem::path out = argc > 1 ? argv[1] : "screenshots";
-    std::filesystem::create_directories(out);
+    const ScreenshotRun run(argc, argv);
+    const std::filesystem::path& out = run.out;
     QTemporaryDir appdata;
     qputenv("APPDATA", appdata.path().toUtf8());
 
@@ -46,16 +36,18 @@ int main(int argc, char** argv) {
         {"planner-plan", [](Planner& p) { p.plan(); }},
         {"planner-summary",
          [](Planner& p) {
-             p.list->setPlainText(QStringLiteral("10.0.0.0/25\n10.0.0.128/25\n10.0.1.0/24\n"
-                                                 "10.0.0.5/24\n10.0.1.0/24\n192.168.4.0-192.168.4.9\n"
-                                                 "2001:db8::/48\n2001:db8:1::/48\n"));
+             p.list->setPlainText(
+                 QStringLiteral("10.0.0.0/25\n10.0.0.128/25\n10.0.1.0/24\n"
+                                "10.0.0.5/24\n10.0.1.0/24\n192.168.4.0-192.168.4.9\n"
+                                "2001:db8::/48\n2001:db8:1::/48\n"));
              p.summarise();
          }},
         {"planner-free",
          [](Planner& p) {
              p.parent->setText(QStringLiteral("10.0.0.0/22"));
-             p.list->setPlainText(QStringLiteral("10.0.0.0/24\n10.0.1.64/26\n10.0.3.0/25\n"
-                                                 "172.16.0.0/24\n"));
+             p.list->setPlainText(
+                 QStringLiteral("10.0.0.0/24\n10.0.1.64/26\n10.0.3.0/25\n"
+                                "172.16.0.0/24\n"));
              p.free_space();
          }},
         {"planner-error",
