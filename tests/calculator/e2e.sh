@@ -26,6 +26,7 @@ done
 xvfb_pid=""
 bus_pid=""
 app_pid=""
+runtime=""
 cleanup() {
     local pid
     for pid in "$app_pid" "$bus_pid" "$xvfb_pid"; do
@@ -37,6 +38,7 @@ cleanup() {
             wait "$pid" 2>/dev/null || true
         fi
     done
+    [[ -z "$runtime" ]] || rm -rf "$runtime"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
@@ -66,7 +68,12 @@ await_report Xvfb "$xvfb_pid" "$work/display" "$work/xvfb.log"
 export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
 
 # A session bus for the program and the accessibility check, in a process
-# group of its own. It prints its address once it is ready.
+# group of its own. It prints its address once it is ready. The
+# accessibility bus it starts listens in XDG_RUNTIME_DIR (in ~/.cache
+# without one), a fixed place that another run, or the desktop's own
+# accessibility bus, would share: give this run a folder of its own.
+runtime=$(mktemp -d /tmp/tarnwick-e2e.XXXXXX)
+export XDG_RUNTIME_DIR="$runtime"
 env -u DISPLAY setsid dbus-daemon --session --nofork --print-address=3 \
     3>"$work/bus" >"$work/bus.log" 2>&1 </dev/null &
 bus_pid=$!
