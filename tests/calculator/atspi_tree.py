@@ -82,11 +82,12 @@ def check(window):
     print(f"atspi: the window holds {len(tree)} objects")
 
     def named(name, roles):
-        return [(path, node) for path, node in tree if node.name == name and node.getRole() in roles]
+        return [(path, node) for path, node in tree
+                if node.name == name and node.getRole() in roles]
 
     order = []
     for name in ENTRIES:
-        path, entry = only(named(name, (pyatspi.ROLE_ENTRY, pyatspi.ROLE_TEXT)), f'an entry "{name}"')
+        path, _ = only(named(name, (pyatspi.ROLE_ENTRY, pyatspi.ROLE_TEXT)), f'an entry "{name}"')
         order.append((name, path))
     description = named(DESCRIPTION, (pyatspi.ROLE_LABEL,))
     if not description:
@@ -111,7 +112,8 @@ def check(window):
 
     for (before, first), (after, second) in zip(order, order[1:]):
         if not first < second:
-            raise AssertionError(f"{before} at {list(first)} does not come before {after} at {list(second)}")
+            raise AssertionError(
+                f"{before} at {list(first)} does not come before {after} at {list(second)}")
     for name, path in order:
         print(f"atspi: {list(path)} {name}")
 

@@ -139,7 +139,7 @@ rows=$(clipboard)
     fail "the rows were not copied (clipboard: ${rows:0:200})"
 
 # The window as a screen reader finds it.
-timeout 60 "$python" "$(dirname "$0")/atspi_tree.py" >"$work/atspi.log" 2>&1 ||
+timeout 40 "$python" "$(dirname "$0")/atspi_tree.py" >"$work/atspi.log" 2>&1 ||
     { cat "$work/atspi.log" >&2; fail "the accessible tree is not as shown (see $work/atspi.log)"; }
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended while its accessible tree was read"
 echo "e2e: the calculator is up, shows the split, copies through the clipboard," \
