@@ -25,6 +25,7 @@ namespace {
 constexpr const char* BUSY_HOLDS = "tarnkit_busy_holds";
 constexpr const char* IDLE_TEXT = "tarnkit_idle_text";
 constexpr const char* STATUS_NAME = "tarnkit_status";
+constexpr const char* WINDOW_NAME = "tarnkit_window";
 
 // The status line as a screen reader sees it: a status bar named by its text,
 // which tells of each change (App::say).
@@ -37,10 +38,16 @@ class StatusAccessible : public QAccessibleWidget {
     }
 };
 
-QAccessibleInterface* status_accessible(const QString& class_name, QObject* object) {
-    if (class_name != QLatin1String("QLabel") || object->objectName() != QLatin1String(STATUS_NAME))
-        return nullptr;
-    return new StatusAccessible(static_cast<QLabel*>(object));
+// The window as a screen reader sees it: a window named by its title (as a
+// plain QWidget it would be a client area, which AT-SPI shows as a filler),
+// and its status line.
+QAccessibleInterface* shell_accessible(const QString& class_name, QObject* object) {
+    if (class_name == QLatin1String("QWidget") &&
+        object->objectName() == QLatin1String(WINDOW_NAME))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    if (class_name == QLatin1String("QLabel") && object->objectName() == QLatin1String(STATUS_NAME))
+        return new StatusAccessible(static_cast<QLabel*>(object));
+    return nullptr;
 }
 
 // The footer link: opens the maker's website on the press of button 1.
@@ -116,7 +123,12 @@ App::App(const QString& title, const QString& tagline, int width, int height, co
     _state->receiver = std::make_unique<QObject>();
     _state->mailbox->receiver = _state->receiver.get();
 
+    // Before the first widget: with a screen reader on, a widget's accessible
+    // interface is made, and kept, as soon as the widget tells of a change.
+    static const bool factory = (QAccessible::installFactory(shell_accessible), true);
+    (void)factory;
     root = new QWidget;
+    root->setObjectName(QLatin1String(WINDOW_NAME));
     root->setWindowTitle(QStringLiteral("Tarnwick ") + title);
     detail::set_colours(root, theme::GROUND);
     root->setMinimumSize(880, 600);
@@ -138,8 +150,6 @@ App::App(const QString& title, const QString& tagline, int width, int height, co
 
     QFrame* foot = frame(root, theme::GROUND);
     pack(foot, {.fill = Fill::x, .padx = 22, .pady = {6, 12}});
-    static const bool factory = (QAccessible::installFactory(status_accessible), true);
-    (void)factory;
     status = pack(label(foot, {}, theme::INK_3, theme::MONO), {.side = Side::left});
     status->setObjectName(QLatin1String(STATUS_NAME));
     auto* link = new SiteLink(foot);

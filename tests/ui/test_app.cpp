@@ -336,9 +336,15 @@ TEST(Paths, AppdataIsTheStoreFolder) {
 
 #include "test_app.moc"
 
-// A screen reader finds the status line as a status bar named by its text.
-TEST(App, StatusLineIsAStatusBarNamedByItsMessage) {
+// A screen reader finds the window as a window named by its title, and the
+// status line as a status bar named by its text.
+TEST(App, ScreenReadersFindTheWindowAndItsStatusLine) {
     ui::App app("Demo", "A demo window");
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(app.root);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), "Tarnwick Demo");
+
     app.say("Saved 12 files", theme::GOOD);
     app.say("Saved 13 files", theme::GOOD);
     QAccessibleInterface* status = QAccessible::queryAccessibleInterface(app.status);
