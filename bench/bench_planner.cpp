@@ -9,6 +9,8 @@
 //     the table, and whether the window repaints while the job runs;
 //   - "Plan" of 10,000 requests and "Free space" of 10.0.0.0/8 under 100,000
 //     used entries, from the click to the first painted rows;
+//   - for each job, how long the click itself and the longest pass of the
+//     event loop after it held the window;
 //   - the whole process's peak memory at the end.
 // The planner keeps its inputs in a temporary per-user folder.
 // Usage: bench_planner [rounds]
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -119,6 +122,44 @@ std::vector<double> time_parent_keys(Planner& planner, bench::PaintWatch& watch,
     return time_keys(planner.parent, Qt::Key_6, watch, 2 * rounds);
 }
 
+// The lines put in the list box by `fill` into an empty box, each time until
+// the box has painted, then keys in the box and in the parent entry.
+struct BoxTimes {
+    std::vector<double> fills;
+    bool holds_all = true;
+    std::vector<double> list_keys;
+    std::vector<double> parent_keys;
+};
+
+BoxTimes time_box(Planner& planner, bench::PaintWatch& watch, int rounds,
+                  const std::function<void()>& fill) {
+    BoxTimes out;
+    watch_only(watch, planner.list->viewport());
+    for (int round = 0; round < rounds; ++round) {
+        planner.list->clear();
+        planner.list->setFocus();
+        QApplication::processEvents();
+        watch.painted = false;
+        QElapsedTimer clock;
+        clock.start();
+        fill();
+        out.fills.push_back(bench::until_painted(watch, clock));
+        out.holds_all &= planner.list->blockCount() >= LINES;
+    }
+    out.list_keys = time_list_keys(planner, watch, rounds);
+    out.parent_keys = time_parent_keys(planner, watch, rounds);
+    return out;
+}
+
+// Prints the figures of a filled box; whether every key is within a frame.
+bool report_box(const char* what, const BoxTimes& times) {
+    bench::report(what, times.fills);
+    bool met = bench::report("  then one key in the list box to its repaint", times.list_keys, 16);
+    met &= bench::report("  and one key in the parent entry to its painted description",
+                         times.parent_keys, 16);
+    return met;
+}
+
 // A job's clicks, each over the rows of the last, until the new table has
 // painted: the times, how long the click itself held the window, the longest
 // pass of the event loop after it (the answer shown, the rows painted) and the
@@ -193,66 +234,32 @@ int main(int argc, char** argv) {
     }
     const double idle_mb = bench::peak_megabytes();
     const QString lines = QString::fromStdString(bench::random_list(LINES, false));
-    const auto list_holds_all = [&] { return planner.list->blockCount() >= LINES; };
 
     bench::PaintWatch watch;
     BusyPaints busy;
     qapp.installEventFilter(&watch);
     qapp.installEventFilter(&busy);
 
-    // The lines put in the box whole, then typed over.
-    watch_only(watch, planner.list->viewport());
-    std::vector<double> set_times;
-    for (int round = 0; round < rounds; ++round) {
-        planner.list->clear();
-        QApplication::processEvents();
-        watch.painted = false;
-        QElapsedTimer clock;
-        clock.start();
-        planner.list->setPlainText(lines);
-        set_times.push_back(bench::until_painted(watch, clock));
-    }
-    if (!list_holds_all()) {
-        std::fprintf(stderr, "setPlainText did not put %d lines in the box\n", LINES);
-        return 1;
-    }
-    const std::vector<double> set_list_keys = time_list_keys(planner, watch, rounds);
-    const std::vector<double> set_parent_keys = time_parent_keys(planner, watch, rounds);
-
-    // The same lines pasted from the clipboard, then typed over.
+    // The lines put in the box whole, or pasted from the clipboard; each
+    // time typed over.
+    const BoxTimes set =
+        time_box(planner, watch, rounds, [&] { planner.list->setPlainText(lines); });
     QGuiApplication::clipboard()->setText(lines);
-    watch_only(watch, planner.list->viewport());
-    std::vector<double> paste_times;
-    for (int round = 0; round < rounds; ++round) {
-        planner.list->clear();
-        planner.list->setFocus();
-        QApplication::processEvents();
-        watch.painted = false;
-        QElapsedTimer clock;
-        clock.start();
+    const BoxTimes pasted = time_box(planner, watch, rounds, [&] {
         QTest::keyClick(planner.list, Qt::Key_V, Qt::ControlModifier);
-        paste_times.push_back(bench::until_painted(watch, clock));
-    }
-    if (!list_holds_all()) {
-        std::fprintf(stderr, "Ctrl+V did not paste %d lines into the box\n", LINES);
+    });
+    if (!set.holds_all || !pasted.holds_all) {
+        std::fprintf(stderr, "setPlainText or Ctrl+V did not put %d lines in the box\n", LINES);
         return 1;
     }
-    const std::vector<double> paste_list_keys = time_list_keys(planner, watch, rounds);
-    const std::vector<double> paste_parent_keys = time_parent_keys(planner, watch, rounds);
 
-    const JobTimes summaries = time_job(summarise_button, watch, busy, rounds);
     bool met = true;
     std::printf("== the list box and the parent entry with %d lines in the box\n", LINES);
-    bench::report("setPlainText of the lines until the box is painted", set_times);
-    met &= bench::report("  then one key in the list box to its repaint", set_list_keys, 16);
-    met &= bench::report("  and one key in the parent entry to its painted description",
-                         set_parent_keys, 16);
-    bench::report("Ctrl+V of the lines from the clipboard until the box is painted", paste_times);
-    met &= bench::report("  then one key in the list box to its repaint", paste_list_keys, 16);
-    met &= bench::report("  and one key in the parent entry to its painted description",
-                         paste_parent_keys, 16);
+    met &= report_box("setPlainText of the lines until the box is painted", set);
+    met &= report_box("Ctrl+V of the lines from the clipboard until the box is painted", pasted);
     std::printf("== the jobs, on the worker thread\n");
-    met &= report_job(planner, "Summarise 100,000 lines", summaries, 500);
+    met &= report_job(planner, "Summarise 100,000 lines",
+                      time_job(summarise_button, watch, busy, rounds), 500);
 
     planner.parent->setText(QStringLiteral("10.0.0.0/8"));
     planner.list->setPlainText(QString::fromStdString(bench::requests(10'000, false)));
