@@ -6,8 +6,6 @@
 //   - copying all 65,536 rows to the clipboard;
 //   - one key in the network entry until the new description is painted.
 // Usage: bench_calculator [rounds]
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -25,72 +23,7 @@
 
 #include "apps/subnet/_entry_subnet.hpp"
 #include "apps/subnet/subnet_list.hpp"
-
-namespace {
-
-// Notes when a watched widget has finished a paint: the filter paints it
-// itself, then swallows the event so that it is not painted twice. It
-// watches a SubnetList, or, with `description` set, the description's widgets.
-class PaintWatch : public QObject {
-  public:
-    bool painted = false;
-    QWidget* description = nullptr;
-
-  protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched(object)) {
-            const bool handled = object->event(event);
-            painted = true;
-            return handled;
-        }
-        return false;
-    }
-
-  private:
-    bool watched(QObject* object) const {
-        if (description == nullptr) return qobject_cast<SubnetList*>(object) != nullptr;
-        auto* widget = qobject_cast<QWidget*>(object);
-        return widget != nullptr && description->isAncestorOf(widget);
-    }
-};
-
-// Runs the event loop until a watched widget has painted, and returns the
-// milliseconds since `clock` started; the pending flush of that frame is part
-// of the same pass of the loop.
-double until_painted(PaintWatch& watch, const QElapsedTimer& clock) {
-    while (!watch.painted) {
-        QApplication::processEvents(QEventLoop::AllEvents);
-        if (clock.elapsed() > 10000) return -1;
-    }
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
-}
-
-struct Figures {
-    double min, median, max;
-};
-
-Figures summary(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values.front(), values[values.size() / 2], values.back()};
-}
-
-// Prints one figure's minimum, median and maximum over its rounds; whether
-// the maximum is within `target` milliseconds.
-bool report(const char* what, const std::vector<double>& times, double target) {
-    const Figures f = summary(times);
-    std::printf("%s, %zu rounds: min %.2f ms, median %.2f ms, max %.2f ms (target <= %.0f ms)\n",
-                what, times.size(), f.min, f.median, f.max, target);
-    return f.max <= target;
-}
-
-double peak_megabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
-
-}  // namespace
+#include "bench/window_timing.hpp"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -102,14 +35,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the window was not exposed\n");
         return 1;
     }
-    const double idle_mb = peak_megabytes();
+    const double idle_mb = bench::peak_megabytes();
     QPushButton* split_button = nullptr;
     for (auto* b : calc.app.root->findChildren<QPushButton*>())
         if (b->text() == QStringLiteral("Split")) split_button = b;
     calc.entry->setText(QStringLiteral("10.0.0.0/8"));
     calc.new_prefix->setText(QStringLiteral("24"));
 
-    PaintWatch watch;
+    bench::PaintWatch watch;
+    watch.watches = [](QObject* object) { return qobject_cast<SubnetList*>(object) != nullptr; };
     qapp.installEventFilter(&watch);
     // Clicks on "Split", into an empty results area or over the rows of the
     // last split, which the click destroys first.
@@ -122,7 +56,7 @@ int main(int argc, char** argv) {
             QElapsedTimer clock;
             clock.start();
             QTest::mouseClick(split_button, Qt::LeftButton);
-            times.push_back(until_painted(watch, clock));
+            times.push_back(bench::until_painted(watch, clock));
         }
         return times;
     };
@@ -133,7 +67,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the split did not show 65,536 rows\n");
         return 1;
     }
-    const double peak_mb = peak_megabytes();
+    const double peak_mb = bench::peak_megabytes();
 
     // Wheel steps with the pointer over the list, at its start, middle and end.
     QWidget* viewport = calc.extra.canvas->viewport();
@@ -157,7 +91,7 @@ int main(int argc, char** argv) {
             clock.start();
             QApplication::sendEvent(target, &wheel);
             if (calc.extra.bar->value() == before) continue;  // at an end: nothing to redraw
-            wheels.push_back(until_painted(watch, clock));
+            wheels.push_back(bench::until_painted(watch, clock));
         }
     }
 
@@ -181,7 +115,10 @@ int main(int argc, char** argv) {
     calc.calculate();
     calc.entry->setFocus();
     calc.entry->end(false);
-    watch.description = calc.main;
+    watch.watches = [main = calc.main](QObject* object) {
+        auto* widget = qobject_cast<QWidget*>(object);
+        return widget != nullptr && main->isAncestorOf(widget);
+    };
     std::vector<double> keys;
     for (int step = 0; step < 2 * rounds; ++step) {
         QApplication::processEvents();
@@ -189,7 +126,7 @@ int main(int argc, char** argv) {
         QElapsedTimer clock;
         clock.start();
         QTest::keyClick(calc.entry, step % 2 == 0 ? Qt::Key_4 : Qt::Key_Backspace);
-        keys.push_back(until_painted(watch, clock));
+        keys.push_back(bench::until_painted(watch, clock));
     }
     if (calc.main->findChild<QWidget*>(QStringLiteral("registry")) == nullptr) {
         std::fprintf(stderr, "the description has no registry line\n");
@@ -205,11 +142,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool met = peak_mb <= 150;
-    met &= report("split 10.0.0.0/8 into /24: click to first painted rows", clicks, 150);
-    met &= report("the same click over the 65,536 rows of the last split", again, 150);
-    met &= report("one wheel step repainted", wheels, 16);
-    met &= report("copy all 65,536 rows to the clipboard", copies, 100);
-    met &= report(
+    met &= bench::report("split 10.0.0.0/8 into /24: click to first painted rows", clicks, 150);
+    met &= bench::report("the same click over the 65,536 rows of the last split", again, 150);
+    met &= bench::report("one wheel step repainted", wheels, 16);
+    met &= bench::report("copy all 65,536 rows to the clipboard", copies, 100);
+    met &= bench::report(
         "one key in the network entry to the painted description (with the registry "
         "line)",
         keys, 16);

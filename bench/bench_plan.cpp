@@ -11,55 +11,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
-#include "tarnkit/ip.hpp"
+#include "bench/random_lists.hpp"
 #include "tarnkit/plan.hpp"
 
 namespace pl = tarnkit::plan;
-namespace ip = tarnkit::ip;
 
 namespace {
 
 constexpr int LINES = 1'000'000;
-
-void append_network(std::string& out, ip::U128 value, int version, int prefix) {
-    out += ip::cidr_text({value, version, prefix});
-    out += '\n';
-}
-
-// Random IPv4 networks of /16 to /32 and one line in twenty an IPv6 network
-// of /32 to /128; `ipv4_only` leaves the IPv6 lines out.
-std::string random_list(bool ipv4_only) {
-    std::mt19937_64 random(20240601);
-    std::string out;
-    out.reserve(LINES * 20);
-    for (int i = 0; i < LINES; ++i) {
-        const bool v6 = random() % 20 == 0;
-        const ip::U128 v4{0, random() & 0xffffffffU};
-        const ip::U128 v6_value{random(), random()};
-        if (!v6)
-            append_network(out, v4, 4, 16 + static_cast<int>(random() % 17));
-        else if (!ipv4_only)
-            append_network(out, v6_value, 6, 32 + static_cast<int>(random() % 97));
-    }
-    return out;
-}
-
-// Random /26 to /28 networks inside 10.0.0.0/8, so that a good part of it
-// stays free, in runs of many sizes.
-std::string used_in_ten() {
-    std::mt19937_64 random(7);
-    std::string out;
-    out.reserve(LINES * 16);
-    for (int i = 0; i < LINES; ++i) {
-        const int prefix = 26 + static_cast<int>(random() % 3);
-        const ip::U128 value{0, 0x0a000000U | (random() & 0xffffffU)};
-        append_network(out, value & ip::netmask(4, prefix), 4, prefix);
-    }
-    return out;
-}
 
 double peak_mb() {
     rusage usage{};
@@ -68,7 +29,7 @@ double peak_mb() {
 }
 
 const std::string& mixed_list() {
-    static const std::string list = random_list(false);
+    static const std::string list = bench::random_list(LINES, false);
     return list;
 }
 
@@ -97,7 +58,7 @@ void python_collapse_ipv4_part(benchmark::State& state) {
         }
         return;
     }
-    const std::string list = random_list(true);
+    const std::string list = bench::random_list(LINES, true);
     const auto path = std::filesystem::temp_directory_path() / "tarnkit_bench_plan_ipv4.txt";
     std::ofstream(path, std::ios::binary) << list;
     const std::string command =
@@ -134,7 +95,7 @@ void python_collapse_ipv4_part(benchmark::State& state) {
 BENCHMARK(python_collapse_ipv4_part)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void free_space_ten_1m_entries(benchmark::State& state) {
-    const std::string used = used_in_ten();
+    const std::string used = bench::used_in_ten(LINES);
     std::size_t blocks = 0;
     for (auto _ : state) {
         const pl::FreeSpace f = pl::free_space("10.0.0.0/8", used);
@@ -145,25 +106,15 @@ void free_space_ten_1m_entries(benchmark::State& state) {
 }
 BENCHMARK(free_space_ten_1m_entries)->Unit(benchmark::kMillisecond);
 
-// 10,000 named requests of 1 to 1,000 hosts into 10.0.0.0/8.
-std::string requests(bool ipv6) {
-    std::mt19937_64 random(3);
-    std::string out;
-    for (int i = 0; i < 10'000; ++i)
-        out += "Team " + std::to_string(i) + " " +
-               std::to_string(ipv6 ? 1 + random() % 100'000'000 : 1 + random() % 1000) + "\n";
-    return out;
-}
-
 void allocate_10k_requests(benchmark::State& state) {
-    const std::string list = requests(false);
+    const std::string list = bench::requests(10'000, false);
     for (auto _ : state)
         benchmark::DoNotOptimize(pl::allocate("10.0.0.0/8", list).allocations.data());
 }
 BENCHMARK(allocate_10k_requests)->Unit(benchmark::kMillisecond);
 
 void allocate_10k_ipv6_nibble(benchmark::State& state) {
-    const std::string list = requests(true);
+    const std::string list = bench::requests(10'000, true);
     for (auto _ : state)
         benchmark::DoNotOptimize(pl::allocate("2001:db8::/32", list, true).allocations.data());
 }
