@@ -101,7 +101,6 @@ struct Planner::State {
     QPushButton* free = nullptr;
     QPushButton* export_button = nullptr;
     std::shared_ptr<const PlanAnswer> last;  // the answer on show; none before the first job
-    Job job = Job::none;
 
     std::array<QPushButton*, 4> buttons() const { return {plan, summarise, free, export_button}; }
 };
@@ -188,10 +187,9 @@ void Planner::_describe_parent() {
 void Planner::_run(Job job, QPushButton* button) {
     extra.clear();
     _state->last.reset();
-    _state->job = job;
     JobInput input{job, parent->text().toStdString(), list->toPlainText().toStdString(),
                    nibble->isChecked()};
-    _save();
+    _save(input);
     if (list->blockCount() <= WORKER_LINES) {
         try {
             _show(work_out(input));
@@ -274,11 +272,11 @@ void Planner::export_to(const std::filesystem::path& path) {
     tarnkit::save_text(path, extension == u8".json" ? _state->last->json() : _state->last->csv());
 }
 
-void Planner::_save() {
-    nlohmann::ordered_json state = {{"parent", parent->text().toStdString()},
-                                    {"list", list->toPlainText().toStdString()},
-                                    {"nibble", nibble->isChecked()},
-                                    {"job", std::string(job_name(_state->job))}};
+void Planner::_save(const JobInput& input) {
+    const nlohmann::ordered_json state = {{"parent", input.parent},
+                                          {"list", input.list},
+                                          {"nibble", input.nibble},
+                                          {"job", std::string(job_name(input.job))}};
     try {
         tarnkit::save_json(state_file(), state);
     } catch (const std::exception&) {

@@ -16,6 +16,7 @@ class QPlainTextEdit;
 class QPushButton;
 enum class Job;
 struct PlanAnswer;
+struct JobInput;
 
 class Planner {
   public:
@@ -51,7 +52,7 @@ class Planner {
     void _run(Job job, QPushButton* button);
     void _show(PlanAnswer answer);
     // Keeps the inputs and the last job in the per-user folder, and reads them back.
-    void _save();
+    void _save(const JobInput& input);
     void _restore();
 
     std::unique_ptr<State> _state;
