@@ -9,49 +9,13 @@ set -euo pipefail
 program="$1"
 checker="$2"
 work="$3"
-mkdir -p "$work"
-rm -f "$work/display" "$work/screen.xwd" "$work/program.log" "$work/xvfb.log"
+# shellcheck source=tests/e2e_x11.sh
+source "$(dirname "$0")/../e2e_x11.sh"
+rm -f "$work/screen.xwd"
 
-for tool in Xvfb xdotool xwd xclip; do
-    command -v "$tool" >/dev/null || { echo "e2e: $tool is not installed" >&2; exit 1; }
-done
-
-xvfb_pid=""
-app_pid=""
-cleanup() {
-    local pid
-    for pid in "$app_pid" "$xvfb_pid"; do
-        if [[ -n "$pid" ]]; then
-            kill "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
-    done
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-fail() {
-    echo "e2e: $*" >&2
-    [[ -s "$work/program.log" ]] && { echo "--- program output" >&2; tail -n 40 "$work/program.log" >&2; }
-    exit 1
-}
-
-# Xvfb picks a free display and writes its number once it is ready.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -br 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s "$work/display" ]] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb could not start"; }
-    sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "Xvfb did not report a display within 10 s"
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
-
-QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
-app_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "Tarnwick Subnet Calculator" | head -n 1) ||
-    fail "the window did not appear within 20 s"
-[[ -n "$window" ]] || fail "the window did not appear"
+need_tools Xvfb xdotool xwd xclip
+start_display
+start_program "Tarnwick Subnet Calculator" "$program"
 
 # No window manager runs: give the window the keyboard focus ourselves.
 xdotool windowfocus --sync "$window"
@@ -86,8 +50,9 @@ xdotool key --delay 60 Tab Tab Tab space
 sleep 1.5
 
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"
-xwd -root -silent >"$work/screen.xwd" || fail "xwd could not dump the screen"
-"$checker" "$work/screen.xwd" 4 || fail "the screen does not show the split (see $work/screen.xwd)"
+dump_screen "$work/screen.xwd"
+"$checker" split "$work/screen.xwd" 4 ||
+    fail "the screen does not show the split (see $work/screen.xwd)"
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended while being checked"
 
 # Tab on past the fit card to the list, select every row and copy them.
