@@ -450,6 +450,10 @@ int parse_prefix_length(std::string_view text, int version) {
     return parse_prefix(text, version, text);
 }
 
+Network read_network(std::string_view text) {
+    return parse_network(utf8::trim(text));
+}
+
 char* write_address(char* out, U128 value, int version) {
     return write(out, value, version, true);
 }

@@ -89,6 +89,10 @@ bool contains(const Network& net, const Address& address);
 Address parse_address(std::string_view text);
 // An address, optionally followed by "/" and a decimal prefix length or (IPv4) a netmask.
 Network parse_network(std::string_view text);
+// A network as the kit's jobs read one that was typed or pasted (split, fit,
+// contains, a parent network): trimmed of white space at both ends, Unicode's
+// too, then parse_network.
+Network read_network(std::string_view text);
 // A prefix length alone, as parse_network reads the part after "/".
 int parse_prefix_length(std::string_view text, int version);
 

@@ -609,7 +609,7 @@ Request read_request(std::string_view text, std::size_t number, const ip::Networ
 }
 
 ip::Network read_parent(std::string_view text) {
-    const ip::Network net = ip::parse_network(utf8::trim(text));
+    const ip::Network net = ip::read_network(text);
     return {ip::network_address(net), net.version, net.prefix};
 }
 

@@ -91,11 +91,6 @@ Number read_host_count(std::string_view text) {
     return read_number(text, "host count", "500");
 }
 
-// The network text of split, fit and contains: trimmed, nothing else changed.
-ip::Network read_network(std::string_view text) {
-    return ip::parse_network(trim(text));
-}
-
 std::string_view _kind(const ip::Network& net) {
     if (ip::in_range(ip::Range::loopback, net)) return "loopback";
     if (ip::in_range(ip::Range::link_local, net)) return "link-local";
@@ -244,7 +239,7 @@ NetworkDescription describe(std::string_view text) {
 }
 
 std::vector<NetworkDescription> split(std::string_view text, std::string_view new_prefix) {
-    const ip::Network net = read_network(text);
+    const ip::Network net = ip::read_network(text);
     const Number wanted = read_number(new_prefix, "new prefix", "26");
     if (wanted.value <= net.prefix) {
         const std::string prefix = std::to_string(net.prefix);
@@ -261,7 +256,7 @@ std::vector<NetworkDescription> split(std::string_view text, std::string_view ne
 }
 
 NetworkDescription fit(std::string_view text, std::string_view hosts_needed) {
-    const ip::Network net = read_network(text);
+    const ip::Network net = ip::read_network(text);
     const Number hosts = read_host_count(hosts_needed);
     if (hosts.value < 1) refuse("How many hosts?");
     const int bits = host_bits(hosts.value);
@@ -280,7 +275,7 @@ int host_bits(const Count& hosts) {
 }
 
 bool contains(std::string_view network, std::string_view address) {
-    const ip::Network net = read_network(network);
+    const ip::Network net = ip::read_network(network);
     return ip::contains(net, ip::parse_address(trim(address)));
 }
 

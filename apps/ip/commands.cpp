@@ -24,7 +24,7 @@ void write_json(const Json& value, Output& out) {
 
 // The cidr of a network as the kit's jobs read it: trimmed, host bits cleared.
 std::string cidr_of(std::string_view text) {
-    return ip::cidr_text(ip::parse_network(tarnkit::utf8::trim(text)));
+    return ip::cidr_text(ip::read_network(text));
 }
 
 std::string address_of(std::string_view text) {

@@ -18,7 +18,6 @@
 #include "apps/plan/plan_table.hpp"
 #include "tarnkit/ip.hpp"
 #include "tarnkit/tarnkit.hpp"
-#include "tarnkit/utf8.hpp"
 
 namespace {
 
@@ -58,8 +57,7 @@ std::filesystem::path state_file() {
 // The parent network as the jobs read it, in one line: "10.0.0.0/16 · 65,536
 // addresses · private (RFC 1918)".
 QString parent_line(const QString& text) {
-    const tarnkit::ip::Network net =
-        tarnkit::ip::parse_network(tarnkit::utf8::trim(text.toStdString()));
+    const tarnkit::ip::Network net = tarnkit::ip::read_network(text.toStdString());
     const tarnkit::subnet::NetworkDescription d =
         tarnkit::subnet::describe(tarnkit::ip::cidr_text(net));
     return QStringLiteral("%1  \u00b7  %2 addresses  \u00b7  %3")

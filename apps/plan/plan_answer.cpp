@@ -3,7 +3,6 @@
 #include "tarnkit/ip.hpp"
 #include "tarnkit/json.hpp"
 #include "tarnkit/report.hpp"
-#include "tarnkit/utf8.hpp"
 
 namespace plan = tarnkit::plan;
 namespace subnet = tarnkit::subnet;
@@ -138,9 +137,7 @@ std::string PlanAnswer::json() const {
 
 PlanAnswer work_out(const JobInput& input) {
     PlanAnswer answer{input.job, {}, {}};
-    const auto parent_cidr = [&] {
-        return ip::cidr_text(ip::parse_network(tarnkit::utf8::trim(input.parent)));
-    };
+    const auto parent_cidr = [&] { return ip::cidr_text(ip::read_network(input.parent)); };
     switch (input.job) {
         case Job::plan:
             answer.value = plan::allocate(input.parent, input.list, input.nibble);
