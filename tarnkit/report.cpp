@@ -1,5 +1,6 @@
 #include "tarnkit/report.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "tarnkit/ip.hpp"
@@ -182,6 +183,18 @@ Json findings_json(const std::vector<plan::Finding>& findings) {
                        {"title", f.title},
                        {"detail", f.detail},
                        {"lines", f.lines}});
+    return out;
+}
+
+std::string lines_text(const std::vector<int>& lines, std::size_t most) {
+    if (lines.size() == 1) return "line " + std::to_string(lines[0]);
+    std::string out = "lines ";
+    const std::size_t shown = std::min(lines.size(), most);
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) out += i + 1 == lines.size() ? " and " : ", ";
+        out += std::to_string(lines[i]);
+    }
+    if (lines.size() > shown) out += " and " + subnet::grouped(lines.size() - shown) + " more";
     return out;
 }
 

@@ -77,6 +77,10 @@ subnet::Count block_addresses(const std::vector<std::string>& cidrs);
 Json record_json(const subnet::NetworkDescription& d);
 Json findings_json(const std::vector<plan::Finding>& findings);
 
+// The lines a finding is about, for a person: "line 4", "lines 1 and 4",
+// "lines 1, 2, …, 10 and 7 more" (at most `most` of them named).
+std::string lines_text(const std::vector<int>& lines, std::size_t most = 10);
+
 // The documents of the list jobs; `parent` is the parent's cidr.
 Json summary_json(const plan::Summary& s);
 Json free_json(std::string_view parent, const plan::FreeSpace& f);

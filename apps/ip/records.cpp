@@ -1,30 +1,9 @@
 #include "apps/ip/records.hpp"
 
-#include "tarnkit/ip.hpp"
 
 namespace tarnwick_ip {
 
-namespace ip = tarnkit::ip;
-using tarnkit::subnet::digits;
 using tarnkit::subnet::grouped;
-
-namespace {
-
-// "line 4", "lines 1 and 4", "lines 1, 2, …, 10 and 7 more".
-std::string lines_text(const std::vector<int>& lines) {
-    constexpr std::size_t most = 10;
-    if (lines.size() == 1) return "line " + std::to_string(lines[0]);
-    std::string out = "lines ";
-    const std::size_t shown = std::min(lines.size(), most);
-    for (std::size_t i = 0; i < shown; ++i) {
-        if (i > 0) out += i + 1 == lines.size() ? " and " : ", ";
-        out += std::to_string(lines[i]);
-    }
-    if (lines.size() > shown) out += " and " + grouped(lines.size() - shown) + " more";
-    return out;
-}
-
-}  // namespace
 
 Table subnets_table(const std::vector<NetworkDescription>& records) {
     return {{{"Network", "cidr", false},
@@ -71,7 +50,7 @@ void write_description(const NetworkDescription& d, std::string_view line_break,
 void write_findings(const std::vector<Finding>& findings, std::string_view line_break,
                     std::string& out) {
     for (const Finding& f : findings) {
-        out += f.severity + ": " + f.title + " (" + lines_text(f.lines) + ")";
+        out += f.severity + ": " + f.title + " (" + tarnkit::report::lines_text(f.lines) + ")";
         out += line_break;
         out += "  " + f.detail;
         out += line_break;

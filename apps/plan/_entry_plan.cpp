@@ -17,6 +17,7 @@
 #include "apps/plan/plan_answer.hpp"
 #include "apps/plan/plan_table.hpp"
 #include "tarnkit/ip.hpp"
+#include "tarnkit/report.hpp"
 #include "tarnkit/tarnkit.hpp"
 
 namespace {
@@ -65,16 +66,10 @@ QString parent_line(const QString& text) {
              ui::qstring(d.kind));
 }
 
-// "Lines 3, 7 and 9", at most the first few dozen of them.
+// "Lines 3, 7 and 9": the evidence of a finding row, at most 40 lines named.
 QString lines_text(const std::vector<int>& lines) {
-    constexpr std::size_t most = 40;
-    QStringList shown;
-    for (std::size_t i = 0; i < std::min(lines.size(), most); ++i)
-        shown << QString::number(lines[i]);
-    QString text = (lines.size() == 1 ? QStringLiteral("Line ") : QStringLiteral("Lines ")) +
-                   shown.join(QStringLiteral(", "));
-    if (lines.size() > most)
-        text += QStringLiteral(" and %1 more").arg(static_cast<qsizetype>(lines.size() - most));
+    QString text = ui::qstring(tarnkit::report::lines_text(lines, 40));
+    text[0] = text[0].toUpper();
     return text;
 }
 
