@@ -1,6 +1,5 @@
 #include "apps/ip/records.hpp"
 
-
 namespace tarnwick_ip {
 
 using tarnkit::subnet::grouped;
