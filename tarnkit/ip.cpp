@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "tarnkit/error.hpp"
@@ -89,16 +91,19 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The parts of `text` between `separator`s.
-std::vector<std::string_view> split_at(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
+// Calls take(part) for each part of `text` between `separator`s, in order,
+// until it returns false.
+template <class Take>
+void for_each_part(std::string_view text, char separator, Take&& take) {
     for (;;) {
-        const std::size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
-        if (end == std::string_view::npos) return parts;
-        start = end + 1;
+        const std::size_t end = text.find(separator);
+        if (!take(text.substr(0, end)) || end == std::string_view::npos) return;
+        text.remove_prefix(end + 1);
     }
+}
+
+std::size_t part_count(std::string_view text, char separator) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), separator)) + 1;
 }
 
 // One of the four numbers of a dotted quad.
@@ -117,14 +122,15 @@ std::uint32_t parse_octet(std::string_view part, std::string_view whole) {
 
 // A dotted quad; `whole` is the text quoted in messages.
 std::uint32_t parse_ipv4(std::string_view text, std::string_view whole) {
-    const auto parts = split_at(text, '.');
-    if (parts.size() != 4)
-        refuse(
-            "An IPv4 address has four numbers joined by dots, not " + std::to_string(parts.size()),
-            whole);
+    const std::size_t parts = part_count(text, '.');
+    if (parts != 4)
+        refuse("An IPv4 address has four numbers joined by dots, not " + std::to_string(parts),
+               whole);
     std::uint32_t value = 0;
-    for (auto part : parts)
+    for_each_part(text, '.', [&](std::string_view part) {
         value = (value << 8) | parse_octet(part, whole);
+        return true;
+    });
     return value;
 }
 
@@ -140,56 +146,91 @@ std::uint16_t parse_group(std::string_view group, std::string_view whole) {
     return value;
 }
 
+// The 16-bit groups read from one side of "::": room for the eight of an
+// address and the two of a dotted part past them, which the caller refuses.
+struct Groups {
+    std::array<std::uint16_t, 10> values{};
+    std::size_t size = 0;
+
+    void push(std::uint16_t value) { values[size++] = value; }
+};
+
 // The groups of one side of "::" (or of the whole address), appended to `out`;
 // a dotted quad is allowed as the last part when `may_end` is set.
-void parse_groups(std::string_view side, bool may_end, std::string_view whole,
-                  std::vector<std::uint16_t>& out) {
+void parse_groups(std::string_view side, bool may_end, std::string_view whole, Groups& out) {
     if (side.empty()) return;
-    const auto groups = split_at(side, ':');
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        if (out.size() > 8) break;  // too many already; the caller says so
-        if (groups[i].find('.') != std::string_view::npos) {
-            if (!may_end || i + 1 != groups.size())
-                refuse("A dotted IPv4 part can only end an IPv6 address", whole);
-            const std::uint32_t v4 = parse_ipv4(groups[i], whole);
-            out.push_back(static_cast<std::uint16_t>(v4 >> 16));
-            out.push_back(static_cast<std::uint16_t>(v4 & 0xffff));
+    const std::size_t count = part_count(side, ':');
+    std::size_t i = 0;
+    for_each_part(side, ':', [&](std::string_view group) {
+        if (out.size > 8) return false;  // too many already; the caller says so
+        const bool last = ++i == count;
+        if (group.find('.') != std::string_view::npos) {
+            if (!may_end || !last) refuse("A dotted IPv4 part can only end an IPv6 address", whole);
+            const std::uint32_t v4 = parse_ipv4(group, whole);
+            out.push(static_cast<std::uint16_t>(v4 >> 16));
+            out.push(static_cast<std::uint16_t>(v4 & 0xffff));
         } else {
-            out.push_back(parse_group(groups[i], whole));
+            out.push(parse_group(group, whole));
         }
-    }
+        return true;
+    });
 }
 
 U128 parse_ipv6(std::string_view text) {
     const std::size_t gap = text.find("::");
     if (gap != std::string_view::npos && text.find("::", gap + 1) != std::string_view::npos)
         refuse("\"::\" may appear only once in an IPv6 address", text);
-    std::vector<std::uint16_t> head, tail;
-    head.reserve(10);
-    tail.reserve(10);
+    Groups head, tail;
     if (gap == std::string_view::npos) {
         parse_groups(text, true, text, head);
-        if (head.size() != 8)
+        if (head.size != 8)
             refuse(
                 "An IPv6 address has eight groups of hex digits or a \"::\", not " +
-                    std::string(head.size() > 8 ? "more than eight" : std::to_string(head.size())) +
+                    std::string(head.size > 8 ? "more than eight" : std::to_string(head.size)) +
                     " groups",
                 text);
     } else {
         parse_groups(text.substr(0, gap), false, text, head);
         parse_groups(text.substr(gap + 2), true, text, tail);
-        if (head.size() + tail.size() > 7)
+        if (head.size + tail.size > 7)
             refuse("An IPv6 address with \"::\" has at most seven other groups", text);
     }
     std::array<std::uint16_t, 8> groups{};
-    std::copy(head.begin(), head.end(), groups.begin());
-    std::copy(tail.begin(), tail.end(), groups.end() - static_cast<std::ptrdiff_t>(tail.size()));
+    std::copy_n(head.values.begin(), head.size, groups.begin());
+    std::copy_n(tail.values.begin(), tail.size,
+                groups.end() - static_cast<std::ptrdiff_t>(tail.size));
     U128 value;
     for (int i = 0; i < 4; ++i)
         value.hi = (value.hi << 16) | groups[static_cast<std::size_t>(i)];
     for (int i = 4; i < 8; ++i)
         value.lo = (value.lo << 16) | groups[static_cast<std::size_t>(i)];
     return value;
+}
+
+// The common forms "a.b.c.d" and "a.b.c.d/len", read in one pass, which is
+// most of what long lists hold. Whatever else the reader takes or refuses
+// (masks, leading zeros, IPv6) gives nothing here and is read in full.
+std::optional<Network> quick_ipv4(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0 && (p == end || *p++ != '.')) return std::nullopt;
+        if (p == end || !is_digit(*p)) return std::nullopt;
+        unsigned octet = static_cast<unsigned>(*p++ - '0');
+        for (int more = 0; octet != 0 && more < 2 && p != end && is_digit(*p); ++more)
+            octet = octet * 10 + static_cast<unsigned>(*p++ - '0');
+        if ((p != end && is_digit(*p)) || octet > 255) return std::nullopt;
+        value = value << 8 | octet;
+    }
+    int prefix = 32;
+    if (p != end) {
+        if (*p++ != '/' || p == end || !is_digit(*p)) return std::nullopt;
+        prefix = *p++ - '0';
+        if (p != end && is_digit(*p)) prefix = prefix * 10 + (*p++ - '0');
+        if (p != end || prefix > 32) return std::nullopt;
+    }
+    return Network{{0, value}, 4, prefix};
 }
 
 // Refuses "fe80::1%eth0": a zone names an interface, which no network has.
@@ -224,7 +265,7 @@ int parse_mask(std::string_view mask, std::string_view whole) {
 }
 
 int parse_prefix(std::string_view text, int version, std::string_view whole) {
-    const std::string family = version == 4 ? "IPv4" : "IPv6";
+    const std::string_view family = version == 4 ? "IPv4" : "IPv6";
     if (text.empty()) refuse("The prefix length is missing after \"/\"", whole);
     if (version == 6 && text.find_first_of(".:") != std::string_view::npos)
         refuse("An IPv6 network takes a prefix length after \"/\", not a mask", whole);
@@ -239,7 +280,7 @@ int parse_prefix(std::string_view text, int version, std::string_view whole) {
         for (char c : digits)
             prefix = prefix * 10 + (c - '0');
     if (digits.size() > 3 || prefix > width(version))
-        refuse("An " + family + " prefix length is 0 to " + std::to_string(width(version)) +
+        refuse("An " + std::string(family) + " prefix length is 0 to " + std::to_string(width(version)) +
                ", not " + excerpt(text));
     return prefix;
 }
@@ -406,6 +447,18 @@ std::string text(U128 value, int version, bool mixed) {
 
 }  // namespace
 
+Network make_network(U128 address, int version, int prefix) {
+    if (version != 4 && version != 6)
+        throw std::invalid_argument("An address family is 4 or 6, not " + std::to_string(version));
+    if (prefix < 0 || prefix > width(version))
+        throw std::invalid_argument("An IPv" + std::to_string(version) + " prefix length is 0 to " +
+                                    std::to_string(width(version)) + ", not " +
+                                    std::to_string(prefix));
+    if (version == 4 && (address.hi != 0 || address.lo > 0xffffffffU))
+        throw std::invalid_argument("An IPv4 address has 32 bits");
+    return masked({address, version, prefix});
+}
+
 bool contains(const Network& net, const Address& address) {
     return address.version == net.version &&
            (address.value & netmask(net.version, net.prefix)) == network_address(net);
@@ -424,6 +477,7 @@ Address parse_address(std::string_view text) {
 }
 
 Network parse_network(std::string_view text) {
+    if (const auto quick = quick_ipv4(text)) return *quick;
     if (text.empty()) refuse("The network is empty: type one such as 10.0.0.0/24 or 2001:db8::/48");
     if (std::any_of(text.begin(), text.end(), utf8::is_space))
         refuse(
@@ -462,12 +516,15 @@ std::string address_text(U128 value, int version) {
     return text(value, version, true);
 }
 
-std::string cidr_text(const Network& net) {
-    char buffer[max_text + 4];
-    char* out = write_address(buffer, network_address(net), net.version);
+char* write_cidr(char* out, const Network& net) {
+    out = write_address(out, network_address(net), net.version);
     *out++ = '/';
-    out = write_octet(out, static_cast<unsigned>(net.prefix));
-    return std::string(buffer, out);
+    return write_octet(out, static_cast<unsigned>(net.prefix));
+}
+
+std::string cidr_text(const Network& net) {
+    char buffer[max_cidr_text];
+    return std::string(buffer, write_cidr(buffer, net));
 }
 
 std::string mask_text(U128 value, int version) {

@@ -3,6 +3,7 @@
 // membership and the special-purpose registry lookups.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -17,14 +18,9 @@ struct U128 {
     std::uint64_t lo = 0;
 
     friend constexpr bool operator==(const U128&, const U128&) = default;
+    // Numeric order: the high word, then the low one.
+    friend constexpr std::strong_ordering operator<=>(const U128&, const U128&) = default;
 };
-
-constexpr bool operator<(U128 a, U128 b) {
-    return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo);
-}
-constexpr bool operator<=(U128 a, U128 b) {
-    return !(b < a);
-}
 
 constexpr U128 operator&(U128 a, U128 b) {
     return {a.hi & b.hi, a.lo & b.lo};
@@ -54,11 +50,20 @@ struct Address {
     int version;  // 4 or 6
 };
 
-// An address with a prefix length; the address keeps its host bits as typed.
+// An address with a prefix length; the address keeps its host bits as typed,
+// except where a network is made by make_network or masked.
 struct Network {
     U128 address;
     int version;
     int prefix;
+
+    friend constexpr bool operator==(const Network&, const Network&) = default;
+    // IPv4 before IPv6, then by address, then the shorter prefix first.
+    friend constexpr std::strong_ordering operator<=>(const Network& a, const Network& b) {
+        if (a.version != b.version) return a.version <=> b.version;
+        if (a.address != b.address) return a.address <=> b.address;
+        return a.prefix <=> b.prefix;
+    }
 };
 
 // The netmask and the host (wildcard) mask of a prefix length, within the family's width.
@@ -84,8 +89,19 @@ constexpr U128 last_address(const Network& net) {
 }
 bool contains(const Network& net, const Address& address);
 
+// The network with its host bits cleared.
+constexpr Network masked(const Network& net) {
+    return {network_address(net), net.version, net.prefix};
+}
+// The network of `prefix` bits that holds `address`, host bits cleared.
+// Throws std::invalid_argument for a version other than 4 or 6, a prefix
+// length outside 0 to the family's width, or an IPv4 value above 32 bits:
+// values that no reader gives, so a caller's own mistake.
+Network make_network(U128 address, int version, int prefix);
+
 // Readers; every refusal throws tarnkit::InputError with a message for the user.
-// Neither trims: white space anywhere is refused.
+// Neither trims: white space anywhere is refused. Reading a valid text takes
+// no memory from the heap.
 Address parse_address(std::string_view text);
 // An address, optionally followed by "/" and a decimal prefix length or (IPv4) a netmask.
 Network parse_network(std::string_view text);
@@ -104,6 +120,9 @@ inline constexpr int max_text = 46;
 char* write_address(char* out, U128 value, int version);
 // The network address, "/" and the prefix length: 192.168.1.0/24.
 std::string cidr_text(const Network& net);
+// cidr_text into `out`, which has room for max_cidr_text characters; returns the end.
+inline constexpr int max_cidr_text = max_text + 4;
+char* write_cidr(char* out, const Network& net);
 // Masks: like address_text, but IPv6 always in plain hex.
 std::string mask_text(U128 value, int version);
 // IPv4 only: the mask as four groups of eight binary digits joined by ".".

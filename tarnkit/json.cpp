@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -649,6 +650,61 @@ class Reader {
 };
 
 }  // namespace
+
+void Writer::_place() {
+    if (_keyed) {
+        _keyed = false;
+        return;
+    }
+    if (_depth == 0) return;
+    if (_filled[_depth - 1]) _out += ',';
+    _filled[_depth - 1] = true;
+    new_line(_depth, _out);
+}
+
+void Writer::_open(char bracket) {
+    if (_depth == _MOST_DEPTH) throw std::logic_error("json::Writer nests too deeply");
+    _place();
+    _out += bracket;
+    _open_brackets[_depth] = bracket;
+    _filled[_depth] = false;
+    ++_depth;
+}
+
+void Writer::close() {
+    if (_depth == 0) throw std::logic_error("json::Writer has nothing open to close");
+    --_depth;
+    if (_filled[_depth]) new_line(_depth, _out);
+    _out += _open_brackets[_depth] == '{' ? '}' : ']';
+}
+
+void Writer::key(std::string_view name) {
+    _place();
+    write_string(name, _out);
+    _out += ": ";
+    _keyed = true;
+}
+
+void Writer::value(std::string_view text) {
+    _place();
+    write_string(text, _out);
+}
+
+void Writer::value(bool yes) {
+    _place();
+    _out += yes ? "true" : "false";
+}
+
+void Writer::value(long long n) {
+    _place();
+    write_integer(n, _out);
+}
+
+void Writer::value(const nlohmann::ordered_json& v) {
+    _place();
+    std::size_t cost = 0;
+    write_value(v, _depth, _out, cost);
+}
 
 std::string write(const nlohmann::ordered_json& value) {
     std::string out;

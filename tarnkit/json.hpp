@@ -26,6 +26,41 @@ inline constexpr std::size_t MAX_DEPTH = 512;
 // for the memory it takes, so that whatever is written reads back.
 std::string write(const nlohmann::ordered_json& value);
 
+// The layout of write(), a piece at a time, for a document too large to
+// build as one value: its bytes are those write() gives for the whole. Opens
+// and closes arrays and objects; inside an object, each member starts with
+// key(). Checks neither the text's UTF-8 beyond what write() checks of each
+// string, nor the memory a reader would need.
+class Writer {
+  public:
+    explicit Writer(std::string& out) : _out(out) {}
+
+    void open_object() { _open('{'); }
+    void open_array() { _open('['); }
+    void close();
+    void key(std::string_view name);
+    void value(std::string_view text);
+    void value(const char* text) { value(std::string_view(text)); }
+    void value(const std::string& text) { value(std::string_view(text)); }
+    void value(bool yes);
+    void value(long long n);
+    void value(int n) { value(static_cast<long long>(n)); }
+    // A whole value at this place, as write() lays it out.
+    void value(const nlohmann::ordered_json& v);
+
+  private:
+    static constexpr std::size_t _MOST_DEPTH = 16;
+    void _open(char bracket);
+    // Before a value: the comma and line break of an element.
+    void _place();
+
+    std::string& _out;
+    std::size_t _depth = 0;
+    bool _keyed = false;            // a key was written; its value comes next
+    bool _filled[_MOST_DEPTH] = {}; // whether the open array or object at each depth has an item
+    char _open_brackets[_MOST_DEPTH] = {};
+};
+
 // The one JSON value that `text` holds, with white space around it and nothing
 // else. Strict UTF-8; NaN, Infinity and -Infinity read as numbers; a repeated
 // key keeps its first place and takes its last value; an integer beyond 64 bits

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
+#include <stdexcept>
+#include <tuple>
 #include <utility>
 
 #include "tarnkit/error.hpp"
@@ -56,17 +59,20 @@ struct Interval {
     U128 last;
 };
 
-// The number of addresses in disjoint intervals. Their spans (size minus one)
+// Counts the addresses of disjoint intervals. Their spans (size minus one)
 // add up to at most 2^128 minus their number, so the sum fits in 128 bits.
-Count address_count(const std::vector<Interval>& intervals) {
-    U128 spans;
-    std::uint64_t n = 0;
-    for (const Interval& i : intervals) {
-        spans = spans + minus(i.last, i.first);
-        ++n;
+class Counter {
+  public:
+    void add(const Interval& i) {
+        _spans = _spans + minus(i.last, i.first);
+        ++_intervals;
     }
-    return to_count(spans) + n;
-}
+    Count total() const { return to_count(_spans) + _intervals; }
+
+  private:
+    U128 _spans;
+    std::uint64_t _intervals = 0;
+};
 
 // The prefix length of the aligned block that is exactly first..last, or -1.
 int block_prefix(U128 first, U128 last, int version) {
@@ -103,25 +109,29 @@ void for_each_block(Interval i, int version, Take&& take) {
     }
 }
 
-// Appends to `out` the cidr texts of the blocks of each interval; refuses
-// with `too_many`, before writing any, when `out` would pass MOST_BLOCKS.
-void append_blocks(const std::vector<Interval>& intervals, int version, const std::string& too_many,
-                   std::vector<std::string>& out) {
+// Appends to `out` the blocks of each interval that `each(take)` gives, in
+// order; `each` is called twice, to count the blocks and then to make them,
+// so that `out` takes no more room than they need.
+template <class Each>
+void append_blocks(int version, Each&& each, std::vector<ip::Network>& out) {
     std::size_t count = out.size();
-    for (const Interval& i : intervals) {
-        for_each_block(i, version, [&](U128, int) { ++count; });
-        if (count > MOST_BLOCKS) refuse(too_many);
-    }
+    each([&](const Interval& i) { for_each_block(i, version, [&](U128, int) { ++count; }); });
     out.reserve(count);
-    for (const Interval& i : intervals)
-        for_each_block(i, version, [&](U128 first, int prefix) {
-            out.push_back(ip::cidr_text({first, version, prefix}));
-        });
+    each([&](const Interval& i) {
+        for_each_block(i, version,
+                       [&](U128 first, int prefix) { out.push_back({first, version, prefix}); });
+    });
 }
 
-std::string too_many_blocks(std::string_view what) {
-    return std::string(what) + " would take more than " + subnet::grouped(MOST_BLOCKS) +
-           " blocks, more than one answer may hold.";
+void append_blocks(const std::vector<Interval>& intervals, int version,
+                   std::vector<ip::Network>& out) {
+    append_blocks(
+        version,
+        [&](auto&& take) {
+            for (const Interval& i : intervals)
+                take(i);
+        },
+        out);
 }
 
 // ---- Reading lists
@@ -158,36 +168,6 @@ auto on_line(int line, Read&& read) {
     }
 }
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// The common forms "a.b.c.d" and "a.b.c.d/len", read quickly. Whatever else
-// the network reader takes or refuses (masks, leading zeros, white space,
-// comments, IPv6, ranges) gives nothing here, and is left to it.
-std::optional<ip::Network> quick_ipv4(std::string_view text) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0 && (p == end || *p++ != '.')) return std::nullopt;
-        if (p == end || !is_digit(*p)) return std::nullopt;
-        unsigned octet = static_cast<unsigned>(*p++ - '0');
-        for (int more = 0; octet != 0 && more < 2 && p != end && is_digit(*p); ++more)
-            octet = octet * 10 + static_cast<unsigned>(*p++ - '0');
-        if ((p != end && is_digit(*p)) || octet > 255) return std::nullopt;
-        value = value << 8 | octet;
-    }
-    int prefix = 32;
-    if (p != end) {
-        if (*p++ != '/' || p == end || !is_digit(*p)) return std::nullopt;
-        prefix = *p++ - '0';
-        if (p != end && is_digit(*p)) prefix = prefix * 10 + (*p++ - '0');
-        if (p != end || prefix > 32) return std::nullopt;
-    }
-    return ip::Network{{0, value}, 4, prefix};
-}
-
 // The range dash: a hyphen or an en dash, and its length.
 std::pair<std::size_t, std::size_t> find_dash(std::string_view text) {
     const std::size_t hyphen = text.find('-');
@@ -213,13 +193,13 @@ Range read_range(std::string_view first, std::string_view last) {
 }
 
 // One entry of a list: the addresses it holds and its line. IPv4 entries
-// keep their addresses in 32 bits, which halves what a long list takes.
+// keep their addresses in 32 bits, which takes 12 bytes an entry where a
+// list of ten million is read.
 template <class Address>
 struct EntryOf {
     Address first;
     Address last;
     int line;
-    bool partial_block;  // a range that is not one aligned block
 };
 using Entry4 = EntryOf<std::uint32_t>;
 using Entry6 = EntryOf<U128>;
@@ -237,12 +217,17 @@ struct Retyped {
     ip::Network typed;
 };
 
+constexpr std::size_t NAMED_CASES = 3;
+
 // Each family sorted by first address, then last address from the highest,
-// then line. Findings number the entries IPv4 first, then IPv6.
+// then line. Findings number the entries IPv4 first, then IPv6. Of the
+// networks typed with host bits set, the list keeps every line and the
+// first few as typed, which the finding names.
 struct List {
     std::vector<Entry4> v4;
     std::vector<Entry6> v6;
-    std::vector<Retyped> host_bits;
+    std::vector<int> host_bits_lines;
+    std::vector<Retyped> host_bits_named;
     bool has_partial_blocks = false;
 };
 
@@ -262,21 +247,23 @@ Numbered entry_at(const List& list, std::size_t index) {
     return {{e.first, e.last}, 6, e.line};
 }
 
-void add_interval(const Interval& i, int version, int line, bool partial, List& list) {
+void add_interval(const Interval& i, int version, int line, List& list) {
     if (version == 4)
         list.v4.push_back({static_cast<std::uint32_t>(i.first.lo),
-                           static_cast<std::uint32_t>(i.last.lo), line, partial});
+                           static_cast<std::uint32_t>(i.last.lo), line});
     else
-        list.v6.push_back({i.first, i.last, line, partial});
+        list.v6.push_back({i.first, i.last, line});
 }
 
 void add_network(const ip::Network& net, int line, List& list) {
     const U128 first = ip::network_address(net);
-    add_interval({first, ip::last_address(net)}, net.version, line, false, list);
-    if (first != net.address) list.host_bits.push_back({line, net});
+    add_interval({first, ip::last_address(net)}, net.version, line, list);
+    if (first == net.address) return;
+    list.host_bits_lines.push_back(line);
+    if (list.host_bits_named.size() < NAMED_CASES) list.host_bits_named.push_back({line, net});
 }
 
-// The entry of a line that is not in one of quick_ipv4's forms.
+// The entry of a line: a network, an address or a range.
 void add_entry(std::string_view text, int line, List& list) {
     const auto [dash, length] = find_dash(text);
     if (dash == std::string_view::npos) return add_network(ip::parse_network(text), line, list);
@@ -286,7 +273,7 @@ void add_entry(std::string_view text, int line, List& list) {
         refuse("A range needs an address on each side of the dash", text);
     const Range r = read_range(first, last);
     const bool partial = block_prefix(r.interval.first, r.interval.last, r.version) < 0;
-    add_interval(r.interval, r.version, line, partial, list);
+    add_interval(r.interval, r.version, line, list);
     list.has_partial_blocks = list.has_partial_blocks || partial;
 }
 
@@ -304,8 +291,9 @@ std::size_t top_bits(U128 a) {
     return static_cast<std::size_t>(a.hi >> 48);
 }
 
-// Sorts in entry_order: first into buckets by the top 16 bits of the first
-// address, then each bucket on its own (the buckets of random lists hold a
+// Sorts in entry_order, in place: first into buckets by the top 16 bits of
+// the first address, each entry swapped straight to its bucket's next free
+// place, then each bucket on its own (the buckets of random lists hold a
 // handful each).
 template <class Entry>
 void sort_entries(std::vector<Entry>& entries) {
@@ -316,14 +304,19 @@ void sort_entries(std::vector<Entry>& entries) {
         ++starts[top_bits(e.first) + 1];
     for (std::size_t b = 0; b < BUCKETS; ++b)
         starts[b + 1] += starts[b];
-    std::vector<Entry> sorted(entries.size());
     std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
-    for (const Entry& e : entries)
-        sorted[next[top_bits(e.first)]++] = e;
     for (std::size_t b = 0; b < BUCKETS; ++b)
-        std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(starts[b]),
-                  sorted.begin() + static_cast<std::ptrdiff_t>(starts[b + 1]), entry_order<Entry>);
-    entries = std::move(sorted);
+        while (next[b] < starts[b + 1]) {
+            Entry& e = entries[next[b]];
+            const std::size_t home = top_bits(e.first);
+            if (home == b)
+                ++next[b];
+            else
+                std::swap(e, entries[next[home]++]);
+        }
+    for (std::size_t b = 0; b < BUCKETS; ++b)
+        std::sort(entries.begin() + static_cast<std::ptrdiff_t>(starts[b]),
+                  entries.begin() + static_cast<std::ptrdiff_t>(starts[b + 1]), entry_order<Entry>);
 }
 
 List read_list(std::string_view text) {
@@ -332,30 +325,33 @@ List read_list(std::string_view text) {
     const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     list.v4.reserve(std::min({MOST_ENTRIES, lines + 1, text.size() / 8 + 1}));
     for_each_line(text, [&](int line, std::string_view row) {
-        if (list.v4.size() + list.v6.size() == MOST_ENTRIES && !entry_text(row).empty())
+        const std::string_view entry = entry_text(row);
+        if (entry.empty()) return;
+        if (list.v4.size() + list.v6.size() == MOST_ENTRIES)
             refuse("A list holds at most " + subnet::grouped(MOST_ENTRIES) +
                    " entries; this one has more.");
-        if (const auto net = quick_ipv4(row)) return add_network(*net, line, list);
-        const std::string_view entry = entry_text(row);
-        if (!entry.empty()) on_line(line, [&] { add_entry(entry, line, list); });
+        on_line(line, [&] { add_entry(entry, line, list); });
     });
     sort_entries(list.v4);
     sort_entries(list.v6);
     return list;
 }
 
-// The addresses of one family's entries as disjoint, non-adjacent intervals, ascending.
-template <class Entry>
-std::vector<Interval> merged(const std::vector<Entry>& entries, int version) {
-    std::vector<Interval> out;
+// Calls take(interval) for the addresses of one family's entries as disjoint,
+// non-adjacent intervals, ascending.
+template <class Entry, class Take>
+void for_each_merged(const std::vector<Entry>& entries, int version, Take&& take) {
+    std::optional<Interval> open;
     for (const Entry& e : entries) {
         const U128 first = wide(e.first), last = wide(e.last);
-        if (!out.empty() && (out.back().last == top(version) || first <= out.back().last + ONE))
-            out.back().last = out.back().last < last ? last : out.back().last;
-        else
-            out.push_back({first, last});
+        if (open && (open->last == top(version) || first <= open->last + ONE)) {
+            open->last = std::max(open->last, last);
+            continue;
+        }
+        if (open) take(*open);
+        open = Interval{first, last};
     }
-    return out;
+    if (open) take(*open);
 }
 
 // ---- Findings
@@ -366,9 +362,31 @@ struct Case {
     int line;
     std::size_t a;
     std::size_t b;
+
+    friend bool operator<(const Case& x, const Case& y) {
+        return std::tie(x.line, x.a, x.b) < std::tie(y.line, y.a, y.b);
+    }
 };
 
-constexpr std::size_t NAMED_CASES = 3;
+// The first NAMED_CASES cases of a finding in case order, of however many
+// are added: a finding names these and counts the rest by their lines.
+class FirstCases {
+  public:
+    void add(const Case& c) {
+        if (_size == NAMED_CASES && !(c < _cases[_size - 1])) return;
+        std::size_t at = std::min(_size, NAMED_CASES - 1);
+        for (; at > 0 && c < _cases[at - 1]; --at)
+            _cases[at] = _cases[at - 1];
+        _cases[at] = c;
+        _size = std::min(_size + 1, NAMED_CASES);
+    }
+    bool empty() const { return _size == 0; }
+    std::span<const Case> cases() const { return {_cases.data(), _size}; }
+
+  private:
+    std::array<Case, NAMED_CASES> _cases{};
+    std::size_t _size = 0;
+};
 
 std::string plural(std::size_t n, std::string_view word) {
     return subnet::grouped(n) + " " + std::string(word) + (n == 1 ? "" : "s");
@@ -393,18 +411,15 @@ void sort_lines(std::vector<int>& lines) {
 // `name(case, detail, named)` appends a case's words to the detail and the
 // lines it names to `named`.
 template <class Name>
-Finding make_finding(std::string_view severity, std::string_view title, std::string_view lead,
-                     std::vector<Case> cases, std::vector<int> lines, Name&& name) {
-    Finding f{std::string(severity), std::string(title), std::string(lead) + ": ", {}};
-    const auto shown = std::min(cases.size(), NAMED_CASES);
-    std::partial_sort(cases.begin(), cases.begin() + static_cast<std::ptrdiff_t>(shown),
-                      cases.end(), [](const Case& x, const Case& y) {
-                          return std::tie(x.line, x.a, x.b) < std::tie(y.line, y.a, y.b);
-                      });
+Finding make_finding(FindingKind kind, std::string_view lead, const FirstCases& cases,
+                     std::vector<int> lines, Name&& name) {
+    const FindingAbout& about = finding_about(kind);
+    Finding f{kind, std::string(about.severity), std::string(about.title), std::string(lead) + ": ",
+              {}};
     std::vector<int> named;
-    for (std::size_t i = 0; i < shown; ++i) {
-        if (i > 0) f.detail += "; ";
-        name(cases[i], f.detail, named);
+    for (const Case& c : cases.cases()) {
+        if (!named.empty()) f.detail += "; ";
+        name(c, f.detail, named);
     }
     sort_lines(lines);
     sort_lines(named);
@@ -415,11 +430,14 @@ Finding make_finding(std::string_view severity, std::string_view title, std::str
     return f;
 }
 
-// What a sweep over the sorted entries finds.
+// What a sweep over the sorted entries finds: the first cases of each kind
+// and every line each is about.
 struct Sweep {
-    std::vector<std::pair<std::size_t, std::size_t>> duplicates;  // runs [first, end) of one block
-    std::vector<Case> inside;   // a: the entry, b: the larger entry that holds it
-    std::vector<Case> overlap;  // a: the entry, b: an earlier one it shares addresses with
+    FirstCases duplicates;  // a: the first entry of a run of one block, b: the run's end
+    std::vector<int> duplicate_lines;
+    FirstCases inside;  // a: the entry, b: the larger entry that holds it
+    std::vector<int> inside_lines;
+    FirstCases overlap;  // a: the entry, b: an earlier one it shares addresses with
     std::vector<int> overlap_lines;
 };
 
@@ -441,7 +459,7 @@ void sweep_overlaps(const std::vector<Entry>& entries, std::size_t offset, Sweep
         unmarked.erase(unmarked.begin(), unmarked.lower_bound(from));
         // Earlier entries start at or before e; those ending inside e, before its end, overlap it.
         if (!all.empty() && all.begin()->first < e.last) {
-            out.overlap.push_back({e.line, offset + i, offset + all.begin()->second});
+            out.overlap.add({e.line, offset + i, offset + all.begin()->second});
             out.overlap_lines.push_back(e.line);
             while (!unmarked.empty() && unmarked.begin()->first < e.last) {
                 out.overlap_lines.push_back(entries[unmarked.begin()->second].line);
@@ -461,10 +479,16 @@ void sweep(const std::vector<Entry>& entries, std::size_t offset, bool partial_b
         std::size_t end = i + 1;
         while (end < entries.size() && entries[end].first == e.first && entries[end].last == e.last)
             ++end;
-        if (end - i > 1) out.duplicates.emplace_back(offset + i, offset + end);
-        if (holder && !(entries[*holder].last < e.last)) {
+        if (end - i > 1) {
+            out.duplicates.add({e.line, offset + i, offset + end});
             for (std::size_t k = i; k < end; ++k)
-                out.inside.push_back({entries[k].line, offset + k, offset + *holder});
+                out.duplicate_lines.push_back(entries[k].line);
+        }
+        if (holder && !(entries[*holder].last < e.last)) {
+            for (std::size_t k = i; k < end; ++k) {
+                out.inside.add({entries[k].line, offset + k, offset + *holder});
+                out.inside_lines.push_back(entries[k].line);
+            }
         } else {
             holder = i;
         }
@@ -496,7 +520,7 @@ std::vector<Finding> findings(const List& list, std::optional<Finding> first = s
 
     if (!s.overlap.empty())
         out.push_back(make_finding(
-            "warning", "Overlapping entries", "Sharing some addresses", std::move(s.overlap),
+            FindingKind::overlapping, "Sharing some addresses", s.overlap,
             std::move(s.overlap_lines), [&](const Case& c, std::string& detail, auto& named) {
                 const auto [x, y] = std::minmax(c.a, c.b, [&](std::size_t p, std::size_t q) {
                     return line_of(p) < line_of(q);
@@ -506,17 +530,10 @@ std::vector<Finding> findings(const List& list, std::optional<Finding> first = s
                 named.push_back(line_of(y));
             }));
 
-    if (!s.duplicates.empty()) {
-        std::vector<Case> cases;
-        std::vector<int> lines;
-        for (const auto& [begin, end] : s.duplicates) {
-            cases.push_back({line_of(begin), begin, end});
-            for (std::size_t k = begin; k < end; ++k)
-                lines.push_back(line_of(k));
-        }
+    if (!s.duplicates.empty())
         out.push_back(make_finding(
-            "notice", "Duplicate entries", "Listed more than once", std::move(cases),
-            std::move(lines), [&](const Case& c, std::string& detail, auto& named) {
+            FindingKind::duplicate, "Listed more than once", s.duplicates,
+            std::move(s.duplicate_lines), [&](const Case& c, std::string& detail, auto& named) {
                 const Numbered e = entry_at(list, c.a);
                 detail += interval_text(e.interval, e.version) + " on lines ";
                 const std::size_t count = c.b - c.a, shown = std::min<std::size_t>(count, 3);
@@ -527,19 +544,15 @@ std::vector<Finding> findings(const List& list, std::optional<Finding> first = s
                 }
                 if (count > shown) detail += " and others";
             }));
-    }
 
-    if (!list.host_bits.empty()) {
-        std::vector<Case> cases;
-        std::vector<int> lines;
-        for (std::size_t k = 0; k < list.host_bits.size(); ++k) {
-            cases.push_back({list.host_bits[k].line, k, 0});
-            lines.push_back(list.host_bits[k].line);
-        }
+    if (!list.host_bits_lines.empty()) {
+        FirstCases cases;
+        for (std::size_t k = 0; k < list.host_bits_named.size(); ++k)
+            cases.add({list.host_bits_named[k].line, k, 0});
         out.push_back(make_finding(
-            "notice", "Host bits set", "Read without their host bits", std::move(cases),
-            std::move(lines), [&](const Case& c, std::string& detail, auto& named) {
-                const Retyped& r = list.host_bits[c.a];
+            FindingKind::host_bits, "Read without their host bits", cases, list.host_bits_lines,
+            [&](const Case& c, std::string& detail, auto& named) {
+                const Retyped& r = list.host_bits_named[c.a];
                 detail += address(r.typed.address, r.typed.version) + "/" +
                           std::to_string(r.typed.prefix) + " on line " + std::to_string(r.line) +
                           " as " + ip::cidr_text(r.typed);
@@ -547,17 +560,13 @@ std::vector<Finding> findings(const List& list, std::optional<Finding> first = s
             }));
     }
 
-    if (!s.inside.empty()) {
-        std::vector<int> lines;
-        for (const Case& c : s.inside)
-            lines.push_back(c.line);
+    if (!s.inside.empty())
         out.push_back(make_finding(
-            "notice", "Inside another entry", "Already held by a larger entry", std::move(s.inside),
-            std::move(lines), [&](const Case& c, std::string& detail, auto& named) {
+            FindingKind::inside, "Already held by a larger entry", s.inside,
+            std::move(s.inside_lines), [&](const Case& c, std::string& detail, auto& named) {
                 detail += entry_name(list, c.a) + ", inside " + entry_name(list, c.b);
                 named.push_back(c.line);
             }));
-    }
     return out;
 }
 
@@ -608,29 +617,107 @@ Request read_request(std::string_view text, std::size_t number, const ip::Networ
     return r;
 }
 
-ip::Network read_parent(std::string_view text) {
-    const ip::Network net = ip::read_network(text);
-    return {ip::network_address(net), net.version, net.prefix};
+// The blocks of one family's entries, appended to `out`; returns the
+// addresses they hold.
+template <class Entry>
+Count append_merged_blocks(const std::vector<Entry>& entries, int version,
+                           std::vector<ip::Network>& out) {
+    Counter counter;
+    bool counted = false;
+    append_blocks(
+        version,
+        [&](auto&& take) {
+            for_each_merged(entries, version, [&](const Interval& i) {
+                if (!counted) counter.add(i);
+                take(i);
+            });
+            counted = true;
+        },
+        out);
+    return counter.total();
+}
+
+// One range of a list of ranges: "first-last", "first - last" or "first last".
+AddressRange read_range_line(std::string_view text, int line) {
+    auto [dash, length] = find_dash(text);
+    if (dash == std::string_view::npos) {
+        const auto space = std::find_if(text.begin(), text.end(), utf8::is_space);
+        dash = static_cast<std::size_t>(space - text.begin());
+        length = dash == text.size() ? 0 : 1;
+    }
+    const std::string_view first = utf8::trim(text.substr(0, dash));
+    const std::string_view last = utf8::trim(text.substr(std::min(text.size(), dash + length)));
+    if (first.empty() || last.empty())
+        refuse("A range is two addresses, first and last: 10.0.0.1-10.0.0.9 or 10.0.0.1 10.0.0.9",
+               text);
+    const ip::Address a = ip::parse_address(first);
+    const Range r = read_range(first, last);
+    return {line, a, {r.interval.last, r.version}};
 }
 
 }  // namespace
 
+const FindingAbout& finding_about(FindingKind kind) {
+    // In FindingKind's order.
+    static constexpr FindingAbout ABOUT[] = {
+        {"warning", "Outside the parent", "Widen the parent, or remove what lies outside it."},
+        {"warning", "Overlapping entries", ""},
+        {"notice", "Duplicate entries", "Remove the duplicate lines."},
+        {"notice", "Host bits set", "Write each network with its network address."},
+        {"notice", "Inside another entry", "Remove the lines that a larger entry already holds."},
+    };
+    return ABOUT[static_cast<std::size_t>(kind)];
+}
+
+ip::Network read_parent(std::string_view text) {
+    return ip::masked(ip::read_network(text));
+}
+
+Count block_addresses(std::span<const ip::Network> blocks) {
+    std::array<std::uint64_t, 129> by_bits{};
+    for (const ip::Network& net : blocks)
+        ++by_bits[static_cast<std::size_t>(ip::width(net.version) - net.prefix)];
+    Count total = 0;
+    for (int bits = 0; bits <= 128; ++bits)
+        if (by_bits[static_cast<std::size_t>(bits)] != 0)
+            total += Count(by_bits[static_cast<std::size_t>(bits)]) << bits;
+    return total;
+}
+
 Summary summarise(std::string_view text) {
     const List list = read_list(text);
     Summary s;
-    const std::vector<Interval> v4 = merged(list.v4, 4), v6 = merged(list.v6, 6);
-    append_blocks(v4, 4, too_many_blocks("The summary"), s.networks);
-    append_blocks(v6, 6, too_many_blocks("The summary"), s.networks);
-    s.v4_addresses = address_count(v4);
-    s.v6_addresses = address_count(v6);
+    s.v4_addresses = append_merged_blocks(list.v4, 4, s.networks);
+    s.v6_addresses = append_merged_blocks(list.v6, 6, s.networks);
     s.findings = findings(list);
     return s;
 }
 
-std::vector<std::string> range_to_cidrs(std::string_view first, std::string_view last) {
+std::vector<ip::Network> range_to_cidrs(std::string_view first, std::string_view last) {
     const Range r = read_range(utf8::trim(first), utf8::trim(last));
-    std::vector<std::string> out;
-    append_blocks({r.interval}, r.version, too_many_blocks("The range"), out);
+    std::vector<ip::Network> out;
+    append_blocks({r.interval}, r.version, out);
+    return out;
+}
+
+std::vector<AddressRange> read_ranges(std::string_view list) {
+    std::vector<AddressRange> out;
+    for_each_line(list, [&](int line, std::string_view row) {
+        const std::string_view text = entry_text(row);
+        if (text.empty()) return;
+        if (out.size() == MOST_ENTRIES)
+            refuse("A list holds at most " + subnet::grouped(MOST_ENTRIES) +
+                   " ranges; this one has more.");
+        out.push_back(on_line(line, [&] { return read_range_line(text, line); }));
+    });
+    return out;
+}
+
+std::vector<ip::Network> range_blocks(const AddressRange& range) {
+    if (range.first.version != range.last.version || range.last.value < range.first.value)
+        throw std::invalid_argument("A range's ends are of one family and in order");
+    std::vector<ip::Network> out;
+    append_blocks({{range.first.value, range.last.value}}, range.first.version, out);
     return out;
 }
 
@@ -640,39 +727,44 @@ FreeSpace free_space(std::string_view parent_text, std::string_view used) {
     const List list = read_list(used);
 
     // What no entry uses: the gaps between the parent's merged entries.
-    std::vector<Interval> gaps;
-    U128 from = first;
-    bool full = false;
-    for (const Interval& i : parent.version == 4 ? merged(list.v4, 4) : merged(list.v6, 6)) {
-        if (i.last < from) continue;
-        if (last < i.first) break;
-        if (from < i.first) gaps.push_back({from, minus(i.first, ONE)});
-        if (!(i.last < last)) {
-            full = true;
-            break;
-        }
-        from = i.last + ONE;
-    }
-    if (!full) gaps.push_back({from, last});
+    const auto each_gap = [&](auto&& take) {
+        U128 from = first;
+        bool full = false;
+        const auto gap_before = [&](const Interval& i) {
+            if (full || i.last < from || last < i.first) return;
+            if (from < i.first) take(Interval{from, minus(i.first, ONE)});
+            if (!(i.last < last))
+                full = true;
+            else
+                from = i.last + ONE;
+        };
+        if (parent.version == 4)
+            for_each_merged(list.v4, 4, gap_before);
+        else
+            for_each_merged(list.v6, 6, gap_before);
+        if (!full) take(Interval{from, last});
+    };
     FreeSpace out;
-    append_blocks(gaps, parent.version, too_many_blocks("The free space"), out.free);
-    out.free_addresses = address_count(gaps);
+    Counter counter;
+    each_gap([&](const Interval& i) { counter.add(i); });
+    out.free_addresses = counter.total();
+    append_blocks(parent.version, each_gap, out.free);
 
-    std::vector<Case> cases;
+    FirstCases cases;
     std::vector<int> lines;
     for (std::size_t k = 0; k < list.v4.size() + list.v6.size(); ++k) {
         const Numbered e = entry_at(list, k);
         const Interval& i = e.interval;
         if (e.version == parent.version && first <= i.first && i.last <= last) continue;
         const bool apart = e.version != parent.version || i.last < first || last < i.first;
-        cases.push_back({e.line, k, apart ? 0u : 1u});
+        cases.add({e.line, k, apart ? 0u : 1u});
         lines.push_back(e.line);
     }
     std::optional<Finding> outside;
-    if (!cases.empty())
-        outside = make_finding("warning", "Outside the parent",
+    if (!lines.empty())
+        outside = make_finding(FindingKind::outside_parent,
                                "Not inside " + ip::cidr_text(parent) + ", so not counted as used",
-                               std::move(cases), std::move(lines),
+                               cases, std::move(lines),
                                [&](const Case& c, std::string& detail, auto& named) {
                                    detail += entry_name(list, c.a) + (c.b != 0 ? ", in part" : "");
                                    named.push_back(c.line);
@@ -728,13 +820,11 @@ Plan allocate(std::string_view parent_text, std::string_view requests, bool nibb
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         Request& r = wanted[i];
         Allocation a{std::move(r.name), std::move(r.hosts),
-                     subnet::describe(ip::cidr_text({starts[i], parent.version, r.prefix}))};
+                     subnet::describe(ip::Network{starts[i], parent.version, r.prefix})};
         if (r.by_prefix) a.hosts = a.block.usable;
         plan.allocations.push_back(std::move(a));
     }
-    if (needed < holds)
-        append_blocks({{next, ip::last_address(parent)}}, parent.version,
-                      too_many_blocks("The free space"), plan.free);
+    if (needed < holds) append_blocks({{next, ip::last_address(parent)}}, parent.version, plan.free);
     return plan;
 }
 

@@ -14,31 +14,43 @@
 // detail names the first three cases and counts the lines it leaves out.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tarnkit/ip.hpp"
 #include "tarnkit/subnet.hpp"
 
 namespace tarnkit::plan {
 
 using Count = subnet::Count;
 
-// At most this many blocks come out of one job, and this many entries or
-// requests go in; more is refused.
-inline constexpr std::size_t MOST_BLOCKS = 1'000'000;
+// At most this many entries or requests go in; more is refused. Answers have
+// no such bound: every block a job finds comes out.
 inline constexpr std::size_t MOST_ENTRIES = 10'000'000;
 inline constexpr std::size_t MOST_REQUESTS = 100'000;
 
+// What a finding is about; finding_about gives each kind's words.
+enum class FindingKind { outside_parent, overlapping, duplicate, host_bits, inside };
+
+struct FindingAbout {
+    std::string_view severity;  // a word of the kit's SEVERITY table: "warning", "notice" or "info"
+    std::string_view title;     // "Overlapping entries"
+    std::string_view fix;       // what to do about it, a sentence; empty where nothing helps
+};
+const FindingAbout& finding_about(FindingKind kind);
+
 struct Finding {
-    std::string severity;    // a word of the kit's SEVERITY table: "warning", "notice" or "info"
-    std::string title;       // one of the titles listed above
+    FindingKind kind;
+    std::string severity;    // finding_about(kind).severity
+    std::string title;       // finding_about(kind).title
     std::string detail;      // a plain sentence naming the entries
     std::vector<int> lines;  // the 1-based lines of the list it is about, ascending
 };
 
 struct Summary {
-    std::vector<std::string> networks;  // fewest CIDR blocks holding exactly the listed addresses:
+    std::vector<ip::Network> networks;  // fewest CIDR blocks holding exactly the listed addresses:
                                         // IPv4 first, then IPv6, ascending
     Count v4_addresses;
     Count v6_addresses;
@@ -47,10 +59,23 @@ struct Summary {
 Summary summarise(std::string_view list);
 
 // The fewest blocks that cover exactly `first` to `last`, ascending.
-std::vector<std::string> range_to_cidrs(std::string_view first, std::string_view last);
+std::vector<ip::Network> range_to_cidrs(std::string_view first, std::string_view last);
+
+// One range of a list of ranges: the line it is on and its two ends.
+struct AddressRange {
+    int line;
+    ip::Address first;
+    ip::Address last;
+};
+// A list with one range a line, "first-last", "first - last" (a hyphen or an
+// en dash) or "first last", with the comments and blank lines of a list. A
+// bad line throws InputError "Line N: " and the reader's message.
+std::vector<AddressRange> read_ranges(std::string_view list);
+// The fewest blocks that cover exactly a range, ascending.
+std::vector<ip::Network> range_blocks(const AddressRange& range);
 
 struct FreeSpace {
-    std::vector<std::string> free;  // fewest CIDR blocks holding the parent's addresses that no
+    std::vector<ip::Network> free;  // fewest CIDR blocks holding the parent's addresses that no
                                     // entry uses, ascending
     Count free_addresses;
     std::vector<Finding> findings;
@@ -66,7 +91,7 @@ struct Allocation {
 };
 struct Plan {
     std::vector<Allocation> allocations;  // in the order of the request lines
-    std::vector<std::string> free;        // what is left of the parent, as free_space gives it
+    std::vector<ip::Network> free;        // what is left of the parent, as free_space gives it
 };
 // One request a line, with the comments and blank lines of a list: "name
 // hosts", "hosts" alone (named "Subnet N", the Nth request), or "name /len".
@@ -74,5 +99,12 @@ struct Plan {
 // order, each at the lowest free address aligned to its size. With `nibble`,
 // an IPv6 block's prefix length is rounded down to a multiple of 4.
 Plan allocate(std::string_view parent, std::string_view requests, bool nibble = false);
+
+// The parent network of free_space and allocate, as they read it: trimmed,
+// host bits cleared.
+ip::Network read_parent(std::string_view text);
+
+// The addresses that blocks hold, all told.
+Count block_addresses(std::span<const ip::Network> blocks);
 
 }  // namespace tarnkit::plan

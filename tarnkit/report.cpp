@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstdint>
+#include <memory>
 
 #include "tarnkit/ip.hpp"
+#include "tarnkit/json.hpp"
 
 namespace tarnkit::report {
 
@@ -19,20 +23,26 @@ constexpr const char* RECORD_FIELDS[] = {"input",       "version",  "network",  
                                          "total",       "usable",   "address",   "private", "kind",
                                          "binary_mask", "arpa"};
 
+// A number of up to 20 digits as text, in `buffer`.
+std::string_view number_text(std::uint64_t n, char (&buffer)[20]) {
+    return {buffer, static_cast<std::size_t>(std::to_chars(buffer, buffer + 20, n).ptr - buffer)};
+}
+
 void record_cells(const NetworkDescription& d, Row& row) {
     auto& cells = row.cells;
+    char buffer[20];
     cells[0] = d.input;
-    row.make(1, std::to_string(d.version));
+    row.set(1, number_text(static_cast<std::uint64_t>(d.version), buffer));
     cells[2] = d.network;
-    row.make(3, std::to_string(d.prefix));
+    row.set(3, number_text(static_cast<std::uint64_t>(d.prefix), buffer));
     cells[4] = d.cidr;
     cells[5] = d.netmask;
     cells[6] = d.wildcard;
     cells[7] = d.broadcast;
     cells[8] = d.first;
     cells[9] = d.last;
-    row.make(10, digits(d.total));
-    row.make(11, digits(d.usable));
+    row.set(10, digits(d.total));
+    row.set(11, digits(d.usable));
     cells[12] = d.address;
     cells[13] = d.is_private ? "true" : "false";
     cells[14] = d.kind;
@@ -63,39 +73,119 @@ void append_csv_field(std::string_view field, std::string& out) {
     out += '"';
 }
 
-Count block_size(const ip::Network& net) {
-    return Count(1) << (ip::width(net.version) - net.prefix);
+// The address counts of blocks, 2^0 to 2^128, in plain digits and grouped,
+// worked out once: a table of blocks writes one a row.
+struct BlockSizes {
+    std::string plain[129];
+    std::string grouped[129];
+};
+
+const BlockSizes& block_sizes() {
+    static const BlockSizes sizes = [] {
+        BlockSizes out;
+        Count size = 1;
+        for (int bits = 0; bits <= 128; ++bits, size *= 2) {
+            out.plain[bits] = digits(size);
+            out.grouped[bits] = subnet::grouped(size);
+        }
+        return out;
+    }();
+    return sizes;
+}
+
+std::string_view block_size_text(const ip::Network& net, bool grouped) {
+    const int bits = ip::width(net.version) - net.prefix;
+    return grouped ? block_sizes().grouped[bits] : block_sizes().plain[bits];
+}
+
+// The address in `buffer`, which has room for ip::max_text characters.
+std::string_view address_view(ip::U128 value, int version, char* buffer) {
+    return {buffer, static_cast<std::size_t>(ip::write_address(buffer, value, version) - buffer)};
+}
+
+std::string_view cidr_view(const ip::Network& net, char (&buffer)[ip::max_cidr_text]) {
+    return {buffer, static_cast<std::size_t>(ip::write_cidr(buffer, net) - buffer)};
+}
+
+// ---- JSON documents, written as they go
+
+void write_cidrs(std::span<const ip::Network> blocks, json::Writer& w, Out& out) {
+    char buffer[ip::max_cidr_text];
+    w.open_array();
+    for (const ip::Network& net : blocks) {
+        w.value(cidr_view(net, buffer));
+        out.line_done();
+    }
+    w.close();
+}
+
+void write_lines(const std::vector<int>& lines, json::Writer& w, Out& out) {
+    w.open_array();
+    for (int line : lines) {
+        w.value(line);
+        out.line_done();
+    }
+    w.close();
+}
+
+void write_findings(const std::vector<plan::Finding>& findings, json::Writer& w, Out& out) {
+    w.open_array();
+    for (const plan::Finding& f : findings) {
+        w.open_object();
+        w.key("severity");
+        w.value(f.severity);
+        w.key("title");
+        w.value(f.title);
+        w.key("detail");
+        w.value(f.detail);
+        w.key("lines");
+        write_lines(f.lines, w, out);
+        w.close();
+    }
+    w.close();
+}
+
+void write_count(std::string_view key, const Count& n, json::Writer& w) {
+    w.key(key);
+    w.value(digits(n));
+}
+
+void write_parent(const ip::Network& parent, json::Writer& w) {
+    char buffer[ip::max_cidr_text];
+    w.key("parent");
+    w.value(cidr_view(parent, buffer));
 }
 
 }  // namespace
 
-void write_csv(const Table& table, std::string& out, const std::function<void()>& after_line) {
+void write_csv(const Table& table, Out& out) {
     const std::size_t n = table.columns.size();
     Row row_cells(n);
     for (std::size_t c = 0; c < n; ++c) {
         if (c > 0) out += ',';
-        append_csv_field(table.columns[c].key, out);
+        append_csv_field(table.columns[c].key, out.text);
     }
     out += "\r\n";
+    out.line_done();
     for (std::size_t row = 0; row < table.rows; ++row) {
         table.fill(row, row_cells);
         for (std::size_t c = 0; c < n; ++c) {
             if (c > 0) out += ',';
-            append_csv_field(row_cells.cells[c], out);
+            append_csv_field(row_cells.cells[c], out.text);
         }
         out += "\r\n";
-        if (after_line) after_line();
+        out.line_done();
     }
 }
 
 std::string csv(const Table& table) {
-    std::string out;
+    Out out;
     write_csv(table, out);
-    return out;
+    return std::move(out.text);
 }
 
-Table records_table(const std::vector<NetworkDescription>& records) {
-    Table t{{}, records.size(), [&records](std::size_t row, Row& cells) {
+Table records_table(std::span<const NetworkDescription> records) {
+    Table t{{}, records.size(), [records](std::size_t row, Row& cells) {
                 record_cells(records[row], cells);
             }};
     for (const char* field : RECORD_FIELDS)
@@ -103,23 +193,25 @@ Table records_table(const std::vector<NetworkDescription>& records) {
     return t;
 }
 
-Table blocks_table(const std::vector<std::string>& cidrs, bool grouped_counts) {
+Table blocks_table(std::span<const ip::Network> blocks, bool grouped_counts) {
     return {{{"Network", "network", false},
              {"First address", "first_address", false},
              {"Last address", "last_address", false},
              {"Addresses", "addresses", true}},
-            cidrs.size(),
-            [&cidrs, grouped_counts](std::size_t row, Row& cells) {
-                const ip::Network net = ip::parse_network(cidrs[row]);
-                const Count size = block_size(net);
-                cells.cells[0] = cidrs[row];
-                cells.make(1, ip::address_text(ip::network_address(net), net.version));
-                cells.make(2, ip::address_text(ip::last_address(net), net.version));
-                cells.make(3, grouped_counts ? subnet::grouped(size) : digits(size));
+            blocks.size(),
+            [blocks, grouped_counts](std::size_t row, Row& cells) {
+                const ip::Network& net = blocks[row];
+                char buffer[ip::max_cidr_text];
+                cells.set(0, cidr_view(net, buffer));
+                cells.set(1, address_view(ip::network_address(net), net.version, buffer));
+                cells.set(2, address_view(ip::last_address(net), net.version, buffer));
+                cells.cells[3] = block_size_text(net, grouped_counts);
             }};
 }
 
-Table plan_table(const plan::Plan& p, const std::vector<NetworkDescription>& free) {
+Table plan_table(const plan::Plan& p) {
+    // A free block's description, made when its row is filled and kept until the next.
+    auto free = std::make_shared<NetworkDescription>();
     return {{{"Status", "status", false},
              {"Name", "name", false},
              {"Hosts", "hosts", true},
@@ -128,11 +220,11 @@ Table plan_table(const plan::Plan& p, const std::vector<NetworkDescription>& fre
              {"Last usable", "last", false},
              {"Usable", "usable", true},
              {"Addresses", "total", true}},
-            p.allocations.size() + free.size(),
-            [&p, &free](std::size_t row, Row& cells) {
+            p.allocations.size() + p.free.size(),
+            [&p, free](std::size_t row, Row& cells) {
                 const bool allocated = row < p.allocations.size();
-                const NetworkDescription& d =
-                    allocated ? p.allocations[row].block : free[row - p.allocations.size()];
+                if (!allocated) *free = subnet::describe(p.free[row - p.allocations.size()]);
+                const NetworkDescription& d = allocated ? p.allocations[row].block : *free;
                 cells.cells = {allocated ? "allocated" : "free",
                                allocated ? std::string_view(p.allocations[row].name) : "",
                                {},
@@ -141,17 +233,10 @@ Table plan_table(const plan::Plan& p, const std::vector<NetworkDescription>& fre
                                d.last,
                                {},
                                {}};
-                cells.make(2, allocated ? digits(p.allocations[row].hosts) : "");
-                cells.make(6, digits(d.usable));
-                cells.make(7, digits(d.total));
+                cells.set(2, allocated ? digits(p.allocations[row].hosts) : "");
+                cells.set(6, digits(d.usable));
+                cells.set(7, digits(d.total));
             }};
-}
-
-Count block_addresses(const std::vector<std::string>& cidrs) {
-    Count total = 0;
-    for (const std::string& cidr : cidrs)
-        total += block_size(ip::parse_network(cidr));
-    return total;
 }
 
 Json record_json(const NetworkDescription& d) {
@@ -176,16 +261,6 @@ Json record_json(const NetworkDescription& d) {
     return j;
 }
 
-Json findings_json(const std::vector<plan::Finding>& findings) {
-    Json out = Json::array();
-    for (const plan::Finding& f : findings)
-        out.push_back({{"severity", f.severity},
-                       {"title", f.title},
-                       {"detail", f.detail},
-                       {"lines", f.lines}});
-    return out;
-}
-
 std::string lines_text(const std::vector<int>& lines, std::size_t most) {
     if (lines.size() == 1) return "line " + std::to_string(lines[0]);
     std::string out = "lines ";
@@ -198,42 +273,62 @@ std::string lines_text(const std::vector<int>& lines, std::size_t most) {
     return out;
 }
 
-Json summary_json(const plan::Summary& s) {
-    return {{"networks", s.networks},
-            {"v4_addresses", digits(s.v4_addresses)},
-            {"v6_addresses", digits(s.v6_addresses)},
-            {"findings", findings_json(s.findings)}};
+void write_summary_json(const plan::Summary& s, Out& out) {
+    json::Writer w(out.text);
+    w.open_object();
+    w.key("networks");
+    write_cidrs(s.networks, w, out);
+    write_count("v4_addresses", s.v4_addresses, w);
+    write_count("v6_addresses", s.v6_addresses, w);
+    w.key("findings");
+    write_findings(s.findings, w, out);
+    w.close();
 }
 
-Json free_json(std::string_view parent, const plan::FreeSpace& f) {
-    return {{"parent", parent},
-            {"free", f.free},
-            {"free_addresses", digits(f.free_addresses)},
-            {"findings", findings_json(f.findings)}};
+void write_free_json(const ip::Network& parent, const plan::FreeSpace& f, Out& out) {
+    json::Writer w(out.text);
+    w.open_object();
+    write_parent(parent, w);
+    w.key("free");
+    write_cidrs(f.free, w, out);
+    write_count("free_addresses", f.free_addresses, w);
+    w.key("findings");
+    write_findings(f.findings, w, out);
+    w.close();
 }
 
-Json plan_json(std::string_view parent, const plan::Plan& p) {
-    Json allocations = Json::array();
-    for (const plan::Allocation& a : p.allocations)
-        allocations.push_back(
-            {{"name", a.name}, {"hosts", digits(a.hosts)}, {"block", record_json(a.block)}});
-    return {{"parent", parent}, {"allocations", std::move(allocations)}, {"free", p.free}};
+void write_plan_json(const ip::Network& parent, const plan::Plan& p, Out& out) {
+    json::Writer w(out.text);
+    w.open_object();
+    write_parent(parent, w);
+    w.key("allocations");
+    w.open_array();
+    for (const plan::Allocation& a : p.allocations) {
+        w.open_object();
+        w.key("name");
+        w.value(a.name);
+        write_count("hosts", a.hosts, w);
+        w.key("block");
+        w.value(record_json(a.block));
+        w.close();
+        out.line_done();
+    }
+    w.close();
+    w.key("free");
+    write_cidrs(p.free, w, out);
+    w.close();
 }
 
-std::string summary_csv(const plan::Summary& s) {
-    return csv(blocks_table(s.networks, false));
+void write_summary_csv(const plan::Summary& s, Out& out) {
+    write_csv(blocks_table(s.networks, false), out);
 }
 
-std::string free_csv(const plan::FreeSpace& f) {
-    return csv(blocks_table(f.free, false));
+void write_free_csv(const plan::FreeSpace& f, Out& out) {
+    write_csv(blocks_table(f.free, false), out);
 }
 
-std::string plan_csv(const plan::Plan& p) {
-    std::vector<NetworkDescription> free;
-    free.reserve(p.free.size());
-    for (const std::string& cidr : p.free)
-        free.push_back(subnet::describe(cidr));
-    return csv(plan_table(p, free));
+void write_plan_csv(const plan::Plan& p, Out& out) {
+    write_csv(plan_table(p), out);
 }
 
 }  // namespace tarnkit::report

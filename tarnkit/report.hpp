@@ -1,22 +1,49 @@
 // The kit's answers as files for other programs: JSON documents and CSV
 // tables. The command-line tool writes them, and a window tool exports the
 // same, so a script reads either alike. Every count in JSON is a string of
-// digits, since counts reach 2^128 and beyond.
+// digits, since counts reach 2^128 and beyond. The writers read the answers'
+// values and write as they go, so an answer of millions of blocks never sits
+// in memory a second time as text.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tarnkit/ip.hpp"
 #include "tarnkit/plan.hpp"
 #include "tarnkit/subnet.hpp"
 
 namespace tarnkit::report {
 
 using Json = nlohmann::ordered_json;
+
+// Text on its way out. Writers append to `text` and call line_done() after
+// every line they finish; a stream passes the text on there once it has
+// grown. This one keeps it all.
+class Out {
+  public:
+    Out() = default;
+    Out(const Out&) = delete;
+    Out& operator=(const Out&) = delete;
+    virtual ~Out() = default;
+
+    std::string text;
+
+    Out& operator+=(std::string_view more) {
+        text += more;
+        return *this;
+    }
+    Out& operator+=(char c) {
+        text += c;
+        return *this;
+    }
+    virtual void line_done() {}
+};
 
 // ---- Tables ----------------------------------------------------------------
 
@@ -33,10 +60,10 @@ class Row {
 
     std::vector<std::string_view> cells;
 
-    // Shows `text`, which the row keeps, in `column`: for a cell made for the
-    // row, such as a count.
-    void make(std::size_t column, std::string text) {
-        _made[column] = std::move(text);
+    // Shows a copy of `text` in `column`: for a cell made for the row, such
+    // as a count. The row keeps the copy, in room it reuses row after row.
+    void set(std::size_t column, std::string_view text) {
+        _made[column].assign(text);
         cells[column] = _made[column];
     }
 
@@ -52,46 +79,45 @@ struct Table {
 };
 
 // RFC 4180: a header line of the keys, CR LF after every line, a field in
-// double quotes (its quotes doubled) where it holds a comma, a quote, CR or
-// LF. `after_line`, when given, runs after each line, so that a caller can
-// pass a large table on in pieces.
-void write_csv(const Table& table, std::string& out, const std::function<void()>& after_line = {});
+// double quotes (its quotes doubled) where it holds a comma, a quote, CR or LF.
+void write_csv(const Table& table, Out& out);
 std::string csv(const Table& table);
 
 // Every field of descriptions, one row each, under the JSON names.
-Table records_table(const std::vector<subnet::NetworkDescription>& records);
+Table records_table(std::span<const subnet::NetworkDescription> records);
 // CIDR blocks with their first and last addresses and their address counts,
 // comma-grouped when `grouped`, else plain digits.
-Table blocks_table(const std::vector<std::string>& cidrs, bool grouped);
-// A plan: the allocations in request order, then the free blocks (`free`,
-// their descriptions), each row with the block's fields as describe gives them.
-Table plan_table(const plan::Plan& p, const std::vector<subnet::NetworkDescription>& free);
-
-// The addresses that CIDR blocks hold, all told.
-subnet::Count block_addresses(const std::vector<std::string>& cidrs);
+Table blocks_table(std::span<const ip::Network> blocks, bool grouped);
+// A plan: the allocations in request order, then the free blocks, each row
+// with the block's fields as describe gives them.
+Table plan_table(const plan::Plan& p);
 
 // ---- JSON ------------------------------------------------------------------
 
 // A description under NetworkDescription's field names ("private" for
 // is_private); binary_mask and arpa only where the network has them.
 Json record_json(const subnet::NetworkDescription& d);
-Json findings_json(const std::vector<plan::Finding>& findings);
 
 // The lines a finding is about, for a person: "line 4", "lines 1 and 4",
 // "lines 1, 2, …, 10 and 7 more" (at most `most` of them named).
 std::string lines_text(const std::vector<int>& lines, std::size_t most = 10);
 
-// The documents of the list jobs; `parent` is the parent's cidr.
-Json summary_json(const plan::Summary& s);
-Json free_json(std::string_view parent, const plan::FreeSpace& f);
-Json plan_json(std::string_view parent, const plan::Plan& p);
-
 // ---- Files of the list jobs ------------------------------------------------
+
+// The JSON document of each job, in json::write's layout without a line
+// break at the end:
+//   summary: {"networks": [cidr...], "v4_addresses", "v6_addresses", "findings"}
+//   free:    {"parent", "free": [cidr...], "free_addresses", "findings"}
+//   plan:    {"parent", "allocations": [{"name", "hosts", "block"}...], "free": [cidr...]}
+// each finding {"severity", "title", "detail", "lines": [n...]}.
+void write_summary_json(const plan::Summary& s, Out& out);
+void write_free_json(const ip::Network& parent, const plan::FreeSpace& f, Out& out);
+void write_plan_json(const ip::Network& parent, const plan::Plan& p, Out& out);
 
 // The CSV of each job: the blocks of a summary or of free space, the rows of
 // plan_table for a plan.
-std::string summary_csv(const plan::Summary& s);
-std::string free_csv(const plan::FreeSpace& f);
-std::string plan_csv(const plan::Plan& p);
+void write_summary_csv(const plan::Summary& s, Out& out);
+void write_free_csv(const plan::FreeSpace& f, Out& out);
+void write_plan_csv(const plan::Plan& p, Out& out);
 
 }  // namespace tarnkit::report

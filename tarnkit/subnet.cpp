@@ -134,6 +134,7 @@ void describe_network(const ip::Network& net, const PrefixPart& part, NetworkDes
     const auto text = [&](ip::U128 value) {
         return std::string_view(buffer, ip::write_address(buffer, value, v) - buffer);
     };
+    d.value = ip::masked(net);
     d.cidr = ip::cidr_text(net);
     d.network.assign(d.cidr, 0, d.cidr.rfind('/'));
     d.input = d.cidr;
@@ -236,6 +237,10 @@ NetworkDescription describe(std::string_view text) {
     NetworkDescription d = describe_network(ip::parse_network(normal));
     d.input = std::move(normal);
     return d;
+}
+
+NetworkDescription describe(const ip::Network& net) {
+    return describe_network(net);
 }
 
 std::vector<NetworkDescription> split(std::string_view text, std::string_view new_prefix) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tarnkit/error.hpp"
+#include "tarnkit/ip.hpp"
 
 namespace tarnkit::subnet {
 
@@ -16,6 +17,7 @@ namespace tarnkit::subnet {
 using Count = boost::multiprecision::cpp_int;
 
 struct NetworkDescription {
+    ip::Network value;  // the network described, host bits clear
     std::string input;  // the text after trimming, slash and mask-form normalisation
     int version;        // 4 or 6
     std::string network;
@@ -36,6 +38,8 @@ struct NetworkDescription {
 };
 
 NetworkDescription describe(std::string_view text);
+// The description of a network the caller made, as if its cidr were typed.
+NetworkDescription describe(const ip::Network& net);
 std::vector<NetworkDescription> split(std::string_view text, std::string_view new_prefix);
 NetworkDescription fit(std::string_view text, std::string_view hosts_needed);
 // The host count as fit reads it: a decimal integer with white space around it
