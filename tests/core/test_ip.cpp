@@ -376,3 +376,44 @@ TEST(IpRegistry, PrivateTestGivesTheSameAnswersAsBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IpNetworks, ValuesOrderByFamilyThenAddressThenPrefix) {
+    const std::vector<std::string> sorted_texts = {
+        "0.0.0.0/0", "10.0.0.0/8", "10.0.0.0/24", "10.0.0.1/32", "255.255.255.255/32",
+        // Every IPv6 network after every IPv4 one, though ::/0's value is the smallest.
+        "::/0", "::/128", "::a00:0/104", "2001:db8::/32", "2001:db8::/48"};
+    std::vector<ip::Network> networks;
+    for (const std::string& text : sorted_texts)
+        networks.push_back(ip::parse_network(text));
+    for (std::size_t i = 0; i + 1 < networks.size(); ++i) {
+        EXPECT_LT(networks[i], networks[i + 1]) << sorted_texts[i];
+        EXPECT_NE(networks[i], networks[i + 1]) << sorted_texts[i];
+    }
+    // Host bits count in the value: 10.0.0.5/24 is not the network 10.0.0.0/24.
+    EXPECT_NE(ip::parse_network("10.0.0.5/24"), ip::parse_network("10.0.0.0/24"));
+    EXPECT_EQ(ip::masked(ip::parse_network("10.0.0.5/24")), ip::parse_network("10.0.0.0/24"));
+}
+
+TEST(IpNetworks, MakeNetworkClearsHostBitsAndChecks) {
+    EXPECT_EQ(ip::make_network({0, 0x0a000005}, 4, 24), ip::parse_network("10.0.0.0/24"));
+    EXPECT_EQ(ip::make_network({~0ULL, ~0ULL}, 6, 0), ip::parse_network("::/0"));
+    EXPECT_EQ(ip::make_network({0, 0xffffffff}, 4, 32), ip::parse_network("255.255.255.255"));
+    EXPECT_THROW(ip::make_network({}, 5, 0), std::invalid_argument);
+    EXPECT_THROW(ip::make_network({}, 4, 33), std::invalid_argument);
+    EXPECT_THROW(ip::make_network({}, 6, -1), std::invalid_argument);
+    EXPECT_THROW(ip::make_network({0, 0x100000000}, 4, 8), std::invalid_argument);
+}
+
+TEST(IpPrint, WriteCidrMatchesCidrText) {
+    for (const char* text : {"0.0.0.0/0", "255.255.255.255/32", "10.9.8.7/13",
+                             "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff/128", "::ffff:1.2.3.4/128",
+                             "2001:db8:1:2:3:4:5:6/64"}) {
+        const ip::Network net = ip::parse_network(text);
+        char buffer[ip::max_cidr_text];
+        EXPECT_EQ(std::string(buffer, ip::write_cidr(buffer, net)), ip::cidr_text(net)) << text;
+    }
+}
+
+}  // namespace

@@ -389,7 +389,7 @@ TEST(JsonRead, RefusesTextsPackedWithTinyValues) {
     // Added past the object's own search for the key, which would take quadratic time.
     auto& members = object.get_ref<Json::object_t&>();
     for (int i = 0; packed.size() < size; ++i) {
-        const std::string key = "k" + std::to_string(i);
+        const std::string key = std::string("k").append(std::to_string(i));
         packed += "\"" + key + "\":0,";
         members.Json::object_t::Container::emplace_back(key, 0);
     }
@@ -439,6 +439,58 @@ TEST(JsonRoundTrip, WrittenTextReadsBackTheSame) {
     const Json back = read(text);
     EXPECT_EQ(back, value);
     EXPECT_EQ(write(back), text);
+}
+
+}  // namespace
+
+namespace {
+
+// The writer lays a document out as write() does for the whole value.
+TEST(JsonWriter, WritesWhatWriteWritesForTheWhole) {
+    std::string out;
+    tarnkit::json::Writer w(out);
+    w.open_object();
+    w.key("networks");
+    w.open_array();
+    w.value("10.0.0.0/8");
+    w.value(std::string("\xc3\xa9\"\n"));
+    w.close();
+    w.key("empty");
+    w.open_array();
+    w.close();
+    w.key("nothing");
+    w.open_object();
+    w.close();
+    w.key("nested");
+    w.open_array();
+    w.open_object();
+    w.key("n");
+    w.value(-7);
+    w.key("yes");
+    w.value(true);
+    w.key("whole");
+    w.value(Json{{"a", Json::array({1, 2})}, {"b", Json::object()}});
+    w.close();
+    w.value(Json::array());
+    w.close();
+    w.close();
+    const Json whole = {{"networks", {"10.0.0.0/8", "\xc3\xa9\"\n"}},
+                        {"empty", Json::array()},
+                        {"nothing", Json::object()},
+                        {"nested",
+                         {{{"n", -7}, {"yes", true}, {"whole", {{"a", {1, 2}}, {"b", Json::object()}}}},
+                          Json::array()}}};
+    EXPECT_EQ(out, tarnkit::json::write(whole));
+    EXPECT_EQ(tarnkit::json::read(out), whole);
+}
+
+TEST(JsonWriter, RefusesMisuse) {
+    std::string out;
+    tarnkit::json::Writer w(out);
+    EXPECT_THROW(w.close(), std::logic_error);
+    for (int i = 0; i < 16; ++i)
+        w.open_array();
+    EXPECT_THROW(w.open_array(), std::logic_error);
 }
 
 }  // namespace

@@ -26,6 +26,14 @@ const Count two_32 = Count(1) << 32;
 const Count two_128 = Count(1) << 128;
 const std::string ALL_ONES = "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff";
 
+// Networks as their cidr texts.
+Strings texts(const std::vector<ip::Network>& networks) {
+    Strings out;
+    for (const ip::Network& net : networks)
+        out.push_back(ip::cidr_text(net));
+    return out;
+}
+
 // The findings as "title: lines", in their order.
 Strings finding_lines(const std::vector<pl::Finding>& findings) {
     Strings out;
@@ -83,7 +91,7 @@ TEST(Summarise, MergesAndSplitsIntoBlocks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list);
         const pl::Summary s = pl::summarise(c.list);
-        EXPECT_EQ(s.networks, c.networks);
+        EXPECT_EQ(texts(s.networks), c.networks);
         EXPECT_EQ(s.v4_addresses, c.v4);
         EXPECT_EQ(s.v6_addresses, c.v6);
     }
@@ -209,7 +217,7 @@ TEST(Summarise, QuickReaderAgreesWithTheNetworkReader) {
         std::string got;
         try {
             const pl::Summary s = pl::summarise(text);
-            got = s.networks.empty() ? "(nothing)" : s.networks[0];
+            got = s.networks.empty() ? "(nothing)" : ip::cidr_text(s.networks[0]);
         } catch (const tarnkit::InputError& e) {
             got = e.what();
         }
@@ -217,13 +225,19 @@ TEST(Summarise, QuickReaderAgreesWithTheNetworkReader) {
     }
 }
 
-TEST(Summarise, RefusesMoreBlocksThanAnAnswerHolds) {
-    // Every other address of 10.0.0.0/11: 1,048,576 single-address blocks.
+TEST(Summarise, GivesEveryBlockHoweverMany) {
+    // Every other address of 10.0.0.0/11, in descending order: 1,048,576
+    // single-address blocks, more than any fixed bound would let through.
     std::string list;
-    for (std::uint32_t i = 0; i < (1u << 20); ++i)
+    constexpr std::uint32_t n = 1u << 20;
+    for (std::uint32_t i = n; i-- > 0;)
         list += ip::address_text({0, 0x0a000000u + 2 * i}, 4) + "\n";
-    EXPECT_EQ(refusal([&] { pl::summarise(list); }),
-              "The summary would take more than 1,000,000 blocks, more than one answer may hold.");
+    const pl::Summary s = pl::summarise(list);
+    ASSERT_EQ(s.networks.size(), n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        ASSERT_EQ(s.networks[i], (ip::Network{{0, 0x0a000000u + 2 * i}, 4, 32})) << i;
+    EXPECT_EQ(s.v4_addresses, n);
+    EXPECT_TRUE(s.findings.empty());
 }
 
 TEST(RangeToCidrs, FewestBlocks) {
@@ -247,9 +261,9 @@ TEST(RangeToCidrs, FewestBlocks) {
         {ALL_ONES, ALL_ONES, {ALL_ONES + "/128"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(pl::range_to_cidrs(c.first, c.last), c.blocks) << c.first << " " << c.last;
+        EXPECT_EQ(texts(pl::range_to_cidrs(c.first, c.last)), c.blocks) << c.first << " " << c.last;
     // The worst there is: 127 blocks up and 127 down.
-    const Strings most = pl::range_to_cidrs("::1", "ffff:ffff:ffff:ffff:ffff:ffff:ffff:fffe");
+    const Strings most = texts(pl::range_to_cidrs("::1", "ffff:ffff:ffff:ffff:ffff:ffff:ffff:fffe"));
     EXPECT_EQ(most.size(), 254u);
     EXPECT_EQ(most.front(), "::1/128");
     EXPECT_EQ(most[127], "8000::/2");
@@ -312,7 +326,7 @@ TEST(FreeSpace, WhatNoEntryUses) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.parent + " | " + c.used);
         const pl::FreeSpace f = pl::free_space(c.parent, c.used);
-        EXPECT_EQ(f.free, c.free);
+        EXPECT_EQ(texts(f.free), c.free);
         EXPECT_EQ(f.free_addresses, c.free_addresses);
     }
 }
@@ -321,7 +335,7 @@ TEST(FreeSpace, EntriesOutsideTheParent) {
     const pl::FreeSpace f = pl::free_space("10.0.0.0/24",
                                            "9.255.255.0-10.0.0.127\n10.0.1.0/24\n::1\n10.0.0.200\n"
                                            "10.0.0.200\n10.0.0.250-10.0.1.5");
-    EXPECT_EQ(f.free, (Strings{"10.0.0.128/26", "10.0.0.192/29", "10.0.0.201/32", "10.0.0.202/31",
+    EXPECT_EQ(texts(f.free), (Strings{"10.0.0.128/26", "10.0.0.192/29", "10.0.0.201/32", "10.0.0.202/31",
                                "10.0.0.204/30", "10.0.0.208/28", "10.0.0.224/28", "10.0.0.240/29",
                                "10.0.0.248/31"}));
     EXPECT_EQ(f.free_addresses, 121);
@@ -339,13 +353,22 @@ TEST(FreeSpace, Refusals) {
               "An IPv4 prefix length is 0 to 32, not 33");
     EXPECT_EQ(refusal([] { pl::free_space("10.0.0.0/8", "10.0.0.0/24\n\nnope"); }),
               "Line 3: nope is not an IPv4 or IPv6 address");
-    // ::/0 less scattered single addresses breaks into hundreds of blocks each.
+}
+
+TEST(FreeSpace, GivesEveryBlockHoweverMany) {
+    // ::/0 less scattered single addresses breaks into over a hundred blocks
+    // around each: 20,000 of them leave more than 2,000,000 free blocks.
     std::string used;
     for (int i = 0; i < 20000; ++i)
         used += ip::address_text({static_cast<std::uint64_t>(i) << 40, 12345}, 6) + "\n";
-    EXPECT_EQ(
-        refusal([&] { pl::free_space("::/0", used); }),
-        "The free space would take more than 1,000,000 blocks, more than one answer may hold.");
+    const pl::FreeSpace f = pl::free_space("::/0", used);
+    EXPECT_GT(f.free.size(), 2'000'000u);
+    EXPECT_EQ(f.free_addresses, two_128 - 20000);
+    EXPECT_EQ(pl::block_addresses(f.free), f.free_addresses);
+    EXPECT_TRUE(std::is_sorted(f.free.begin(), f.free.end()));
+    EXPECT_TRUE(std::adjacent_find(f.free.begin(), f.free.end(), [](const auto& a, const auto& b) {
+                    return !(ip::last_address(a) < ip::network_address(b));
+                }) == f.free.end());
 }
 
 // name, hosts, cidr of each allocation; then the free blocks.
@@ -358,7 +381,7 @@ Placed placed(const pl::Plan& p) {
     Placed out;
     for (const pl::Allocation& a : p.allocations)
         out.allocations.push_back(a.name + " " + a.hosts.str() + " " + a.block.cidr);
-    out.free = p.free;
+    out.free = texts(p.free);
     return out;
 }
 
@@ -407,8 +430,8 @@ TEST(Allocate, NibbleRoundsIpv6PrefixesDown) {
     // Hosts as asked; for "/len", the block's usable count.
     EXPECT_EQ(placed(p).allocations,
               (Strings{"A 100 2001:db8:0:10::/120", "B 295147905179352825856 2001:db8::/60"}));
-    EXPECT_EQ(p.free.front(), "2001:db8:0:10::100/120");
-    EXPECT_EQ(p.free.back(), "2001:db8:0:8000::/49");
+    EXPECT_EQ(ip::cidr_text(p.free.front()), "2001:db8:0:10::100/120");
+    EXPECT_EQ(ip::cidr_text(p.free.back()), "2001:db8:0:8000::/49");
     // IPv4 keeps its lengths; without the option IPv6 does too.
     EXPECT_EQ(pl::allocate("10.0.0.0/24", "A 100", true).allocations[0].block.cidr, "10.0.0.0/25");
     EXPECT_EQ(pl::allocate("2001:db8::/48", "A 100").allocations[0].block.cidr, "2001:db8::/121");
@@ -550,7 +573,8 @@ Block block_of(const std::string& cidr) {
 
 // Blocks that are ascending (IPv4 first), disjoint and never two halves of
 // one larger block; returns the addresses they hold.
-void check_blocks(const Strings& cidrs, Addresses out[2]) {
+void check_blocks(const std::vector<ip::Network>& networks, Addresses out[2]) {
+    const Strings cidrs = texts(networks);
     std::vector<Block> blocks;
     for (const std::string& cidr : cidrs)
         blocks.push_back(block_of(cidr));
@@ -718,6 +742,99 @@ TEST(RandomLists, PlansPackWithoutGaps) {
         check_blocks(p.free, free);
         EXPECT_EQ(free[0], ~taken);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A range list as "line first last: blocks…" a range.
+Strings range_lines(std::string_view list) {
+    Strings out;
+    for (const pl::AddressRange& r : pl::read_ranges(list)) {
+        std::string s = std::to_string(r.line) + " " + ip::address_text(r.first.value, r.first.version) +
+                        " " + ip::address_text(r.last.value, r.last.version) + ":";
+        for (const std::string& block : texts(pl::range_blocks(r)))
+            s += " " + block;
+        out.push_back(s);
+    }
+    return out;
+}
+
+TEST(RangeList, OneRangeALineInEveryForm) {
+    const std::string list =
+        "10.0.0.0-10.0.0.3\r\n"
+        "# a comment line\n"
+        "\n"
+        "10.0.0.5 - 10.0.0.6   # and a comment after\n"
+        "10.0.0.8\xe2\x80\x93" "10.0.0.8\n"
+        "  192.168.0.0 192.168.1.255\n"
+        "2001:db8::\t2001:db8::1\n"
+        "::-::1";
+    EXPECT_EQ(range_lines(list),
+              (Strings{"1 10.0.0.0 10.0.0.3: 10.0.0.0/30", "4 10.0.0.5 10.0.0.6: 10.0.0.5/32 10.0.0.6/32",
+                       "5 10.0.0.8 10.0.0.8: 10.0.0.8/32", "6 192.168.0.0 192.168.1.255: 192.168.0.0/23",
+                       "7 2001:db8:: 2001:db8::1: 2001:db8::/127", "8 :: ::1: ::/127"}));
+    EXPECT_TRUE(pl::read_ranges("").empty());
+    EXPECT_TRUE(pl::read_ranges("# nothing\n\n").empty());
+}
+
+TEST(RangeList, RefusalsNameTheLine) {
+    struct Case {
+        std::string list;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"10.0.0.1-10.0.0.2\n10.0.0.9", "Line 2: A range is two addresses, first and last: "
+                                        "10.0.0.1-10.0.0.9 or 10.0.0.1 10.0.0.9 (in 10.0.0.9)"},
+        {"10.0.0.1-", "Line 1: A range is two addresses, first and last: 10.0.0.1-10.0.0.9 or "
+                      "10.0.0.1 10.0.0.9 (in 10.0.0.1-)"},
+        {"10.0.0.9-10.0.0.1", "Line 1: The range runs backwards: 10.0.0.9 comes after 10.0.0.1"},
+        {"10.0.0.1 ::1", "Line 1: Both ends of a range must be of one family: 10.0.0.1 is IPv4, ::1 "
+                         "is IPv6"},
+        {"10.0.0.1 10.0.0.2 10.0.0.3", "Line 1: An address cannot contain white space (in "
+                                       "10.0.0.2 10.0.0.3)"},
+        {"10.0.0.0/24-10.0.1.0", "Line 1: Give a single address here, without a \"/\" part (in "
+                                 "10.0.0.0/24)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(refusal([&] { pl::read_ranges(c.list); }), c.message) << c.list;
+}
+
+TEST(Findings, KindsCarryTheirTableWords) {
+    const pl::Summary s = pl::summarise(
+        "10.0.0.0/24\n10.0.0.0/24\n10.0.0.5/24\n10.0.0.0/25\n10.1.0.0-10.1.0.5\n10.1.0.3-10.1.0.9");
+    ASSERT_EQ(s.findings.size(), 4u);
+    const pl::FindingKind kinds[] = {pl::FindingKind::overlapping, pl::FindingKind::duplicate,
+                                     pl::FindingKind::host_bits, pl::FindingKind::inside};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const pl::Finding& f = s.findings[i];
+        EXPECT_EQ(f.kind, kinds[i]);
+        EXPECT_EQ(f.title, pl::finding_about(f.kind).title);
+        EXPECT_EQ(f.severity, pl::finding_about(f.kind).severity);
+    }
+    EXPECT_EQ(pl::finding_about(pl::FindingKind::outside_parent).title, "Outside the parent");
+    EXPECT_EQ(pl::finding_about(pl::FindingKind::host_bits).fix,
+              "Write each network with its network address.");
+}
+
+TEST(Findings, KeepEveryLineAndNameTheFirstCases) {
+    // One large block first, then 200,000 lines inside it, in reverse order.
+    std::string list = "10.0.0.0/8\n";
+    constexpr int inside = 200'000;
+    for (int i = inside; i-- > 0;)
+        list += ip::address_text({0, 0x0a000000u + static_cast<std::uint32_t>(i)}, 4) + "\n";
+    const pl::Summary s = pl::summarise(list);
+    ASSERT_EQ(s.findings.size(), 1u);
+    const pl::Finding& f = s.findings[0];
+    EXPECT_EQ(f.kind, pl::FindingKind::inside);
+    ASSERT_EQ(f.lines.size(), static_cast<std::size_t>(inside));
+    EXPECT_EQ(f.lines.front(), 2);
+    EXPECT_EQ(f.lines.back(), inside + 1);
+    EXPECT_EQ(f.detail,
+              "Already held by a larger entry: 10.3.13.63 on line 2, inside 10.0.0.0/8 on line 1; "
+              "10.3.13.62 on line 3, inside 10.0.0.0/8 on line 1; 10.3.13.61 on line 4, inside "
+              "10.0.0.0/8 on line 1; and 199,997 more lines.");
 }
 
 }  // namespace
