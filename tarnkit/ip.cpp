@@ -233,6 +233,67 @@ std::optional<Network> quick_ipv4(std::string_view text) {
     return Network{{0, value}, 4, prefix};
 }
 
+// The common IPv6 forms, lower-case hex groups with at most one "::" and
+// an optional "/len", read in one pass like quick_ipv4's. Anything else
+// (upper case, a dotted part, a zone, leading zeros in the length) gives
+// nothing here and is read in full.
+std::optional<Network> quick_ipv6(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const auto lower_hex = [](char c) {
+        return is_digit(c) ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    std::array<std::uint16_t, 8> groups{};
+    std::size_t n = 0;
+    std::ptrdiff_t gap = -1;  // where "::" stands among the groups
+    if (p != end && *p == ':') {
+        if (end - p < 2 || p[1] != ':') return std::nullopt;
+        p += 2;
+        gap = 0;
+    }
+    while (p != end && *p != '/') {
+        unsigned value = 0;
+        int digits = 0;
+        for (; p != end && digits <= 4 && lower_hex(*p) >= 0; ++p, ++digits)
+            value = value << 4 | static_cast<unsigned>(lower_hex(*p));
+        if (digits == 0 || digits > 4 || n == groups.size()) return std::nullopt;
+        groups[n++] = static_cast<std::uint16_t>(value);
+        if (p == end || *p == '/') break;
+        if (*p++ != ':') return std::nullopt;
+        if (p != end && *p == ':') {
+            if (gap >= 0) return std::nullopt;
+            gap = static_cast<std::ptrdiff_t>(n);
+            ++p;
+        } else if (p == end || *p == '/') {
+            return std::nullopt;  // a single ":" at the end
+        }
+    }
+    if (gap < 0 ? n != 8 : n > 7) return std::nullopt;
+    if (gap >= 0) {
+        const std::size_t tail = n - static_cast<std::size_t>(gap);
+        std::copy_backward(groups.begin() + gap, groups.begin() + static_cast<std::ptrdiff_t>(n),
+                           groups.end());
+        std::fill_n(groups.begin() + gap, 8 - static_cast<std::size_t>(gap) - tail, 0);
+    }
+    int prefix = 128;
+    if (p != end) {
+        ++p;  // the "/"
+        if (p == end || (*p == '0' && end - p > 1) || end - p > 3) return std::nullopt;
+        prefix = 0;
+        for (; p != end; ++p) {
+            if (!is_digit(*p)) return std::nullopt;
+            prefix = prefix * 10 + (*p - '0');
+        }
+        if (prefix > 128) return std::nullopt;
+    }
+    U128 value;
+    for (std::size_t i = 0; i < 4; ++i) {
+        value.hi = value.hi << 16 | groups[i];
+        value.lo = value.lo << 16 | groups[i + 4];
+    }
+    return Network{value, 6, prefix};
+}
+
 // Refuses "fe80::1%eth0": a zone names an interface, which no network has.
 void refuse_zone(std::string_view text) {
     const std::size_t percent = text.find('%');
@@ -478,6 +539,7 @@ Address parse_address(std::string_view text) {
 
 Network parse_network(std::string_view text) {
     if (const auto quick = quick_ipv4(text)) return *quick;
+    if (const auto quick = quick_ipv6(text)) return *quick;
     if (text.empty()) refuse("The network is empty: type one such as 10.0.0.0/24 or 2001:db8::/48");
     if (std::any_of(text.begin(), text.end(), utf8::is_space))
         refuse(

@@ -277,46 +277,72 @@ void add_entry(std::string_view text, int line, List& list) {
     list.has_partial_blocks = list.has_partial_blocks || partial;
 }
 
-template <class Entry>
-bool entry_order(const Entry& a, const Entry& b) {
+// A function object, so that the sorts inline it.
+constexpr auto entry_order = [](const auto& a, const auto& b) {
     if (a.first != b.first) return a.first < b.first;
     if (a.last != b.last) return b.last < a.last;
     return a.line < b.line;
+};
+
+U128 operator^(U128 a, U128 b) {
+    return {a.hi ^ b.hi, a.lo ^ b.lo};
+}
+U128 operator>>(U128 a, int bits) {
+    if (bits == 0) return a;
+    if (bits >= 64) return {0, a.hi >> (bits - 64)};
+    return {a.hi >> bits, (a.lo >> bits) | (a.hi << (64 - bits))};
 }
 
-std::size_t top_bits(std::uint32_t a) {
-    return a >> 16;
-}
-std::size_t top_bits(U128 a) {
-    return static_cast<std::size_t>(a.hi >> 48);
-}
-
-// Sorts in entry_order, in place: first into buckets by the top 16 bits of
-// the first address, each entry swapped straight to its bucket's next free
-// place, then each bucket on its own (the buckets of random lists hold a
-// handful each).
+// The number of the bits that differ between the lowest and the highest
+// first address of `entries`: below them, the list's addresses begin to differ.
 template <class Entry>
-void sort_entries(std::vector<Entry>& entries) {
-    constexpr std::size_t BUCKETS = std::size_t{1} << 16;
-    if (entries.size() < 4096) return std::sort(entries.begin(), entries.end(), entry_order<Entry>);
-    std::vector<std::size_t> starts(BUCKETS + 1);
+int differing_bits(std::span<const Entry> entries) {
+    U128 low = wide(entries.front().first), high = low;
+    for (const Entry& e : entries) {
+        low = std::min(low, wide(e.first));
+        high = std::max(high, wide(e.first));
+    }
+    return bit_length(low ^ high);
+}
+
+// Sorts in entry_order, in place, by the eight bits of the first address
+// from bit `shift` up, then each of the 256 buckets by the next eight bits,
+// and so on down to buckets small enough for std::sort. Each pass moves
+// every entry straight to its bucket's next free place; with 256 places
+// being filled at once, the moves stay within the processor's caches.
+template <class Entry>
+void radix_sort(std::span<Entry> entries, int shift) {
+    if (entries.size() < 64 || shift < 0)
+        return std::sort(entries.begin(), entries.end(), entry_order);
+    const auto digit = [shift](const Entry& e) {
+        return static_cast<std::size_t>((wide(e.first) >> shift).lo & 0xff);
+    };
+    std::array<std::size_t, 257> starts{};
     for (const Entry& e : entries)
-        ++starts[top_bits(e.first) + 1];
-    for (std::size_t b = 0; b < BUCKETS; ++b)
+        ++starts[digit(e) + 1];
+    for (std::size_t b = 0; b < 256; ++b)
         starts[b + 1] += starts[b];
-    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
-    for (std::size_t b = 0; b < BUCKETS; ++b)
+    std::array<std::size_t, 256> next;
+    std::copy_n(starts.begin(), 256, next.begin());
+    for (std::size_t b = 0; b < 256; ++b)
         while (next[b] < starts[b + 1]) {
             Entry& e = entries[next[b]];
-            const std::size_t home = top_bits(e.first);
+            const std::size_t home = digit(e);
             if (home == b)
                 ++next[b];
             else
                 std::swap(e, entries[next[home]++]);
         }
-    for (std::size_t b = 0; b < BUCKETS; ++b)
-        std::sort(entries.begin() + static_cast<std::ptrdiff_t>(starts[b]),
-                  entries.begin() + static_cast<std::ptrdiff_t>(starts[b + 1]), entry_order<Entry>);
+    // Below bit 0 there is nothing left to sort by but the rest of the order.
+    const int below = shift == 0 ? -1 : std::max(0, shift - 8);
+    for (std::size_t b = 0; b < 256; ++b)
+        radix_sort(entries.subspan(starts[b], starts[b + 1] - starts[b]), below);
+}
+
+template <class Entry>
+void sort_entries(std::vector<Entry>& entries) {
+    if (entries.empty()) return;
+    radix_sort(std::span<Entry>(entries), std::max(0, differing_bits<Entry>(entries) - 8));
 }
 
 List read_list(std::string_view text) {

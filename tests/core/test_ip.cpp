@@ -2,6 +2,8 @@
 // enumeration, membership and the quoting of user text in messages.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -413,6 +415,62 @@ TEST(IpPrint, WriteCidrMatchesCidrText) {
         const ip::Network net = ip::parse_network(text);
         char buffer[ip::max_cidr_text];
         EXPECT_EQ(std::string(buffer, ip::write_cidr(buffer, net)), ip::cidr_text(net)) << text;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The network reader's one-pass paths for the common forms take exactly what
+// the full reading takes: the address as parse_address reads it, then the
+// prefix length as parse_prefix_length reads it.
+std::optional<ip::Network> read_in_full(std::string_view text) {
+    try {
+        const std::size_t slash = text.find('/');
+        const ip::Address a = ip::parse_address(text.substr(0, slash));
+        if (slash == std::string_view::npos) return ip::Network{a.value, a.version, ip::width(a.version)};
+        return ip::Network{a.value, a.version,
+                           ip::parse_prefix_length(text.substr(slash + 1), a.version)};
+    } catch (const tarnkit::InputError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<ip::Network> read(std::string_view text) {
+    try {
+        return ip::parse_network(text);
+    } catch (const tarnkit::InputError&) {
+        return std::nullopt;
+    }
+}
+
+TEST(IpRead, QuickPathsTakeWhatTheFullReadingTakes) {
+    std::vector<std::string> texts = {
+        "1.2.3.4/08", "01.2.3.4", "1.2.3.4/", "1.2.3.4/33", "255.255.255.255", "1.2.3.4.5",
+        "::", ":::", "::/0", "::/00", "::/128", "::/129", "::/1280", "1::", "1::/64", ":1::",
+        "1:", "1:2:3:4:5:6:7:8", "1:2:3:4:5:6:7:8:9", "1:2:3:4:5:6:7::", "1:2:3:4:5:6:7:8::",
+        "::1:2:3:4:5:6:7", "::1:2:3:4:5:6:7:8", "1::2::3", "12345::", "abcd:ef01::/32",
+        "2001:db8::/032", "::ffff:1.2.3.4", "fe80::1%eth0"};
+    std::mt19937 random(17);
+    const std::string v4 = "0123456789./", v6 = "0123456789abcdefA:/";
+    for (int i = 0; i < 100000; ++i) {
+        const std::string& alphabet = i % 2 == 0 ? v4 : v6;
+        std::string s;
+        for (std::size_t n = random() % 24; n > 0; --n)
+            s += alphabet[random() % alphabet.size()];
+        texts.push_back(s);
+    }
+    for (const std::string& text : texts) {
+        if (text.find('/') != std::string::npos &&
+            text.find('.', text.find('/')) != std::string::npos)
+            continue;  // a mask, which the prefix length reader does not read
+        const auto full = read_in_full(text);
+        const auto got = read(text);
+        ASSERT_EQ(got.has_value(), full.has_value()) << text;
+        if (got) {
+            ASSERT_EQ(*got, *full) << text;
+        }
     }
 }
 
