@@ -15,6 +15,7 @@
 #include "tarnkit/error.hpp"
 #include "tarnkit/ip.hpp"
 #include "tarnkit/utf8.hpp"
+#include "tarnkit/workers.hpp"
 
 namespace tarnkit::plan {
 
@@ -137,10 +138,10 @@ void append_blocks(const std::vector<Interval>& intervals, int version,
 // ---- Reading lists
 
 // Calls take(line, text) for every line of `list`, the text without its LF
-// and the CR before it.
+// and the CR before it; lines are numbered from `before` + 1.
 template <class Take>
-void for_each_line(std::string_view list, Take&& take) {
-    int line = 0;
+void for_each_line(std::string_view list, Take&& take, int before = 0) {
+    int line = before;
     while (!list.empty()) {
         if (line == INT_MAX)
             refuse("A list has at most " + subnet::grouped(INT_MAX) + " lines; this one has more.");
@@ -247,34 +248,76 @@ Numbered entry_at(const List& list, std::size_t index) {
     return {{e.first, e.last}, 6, e.line};
 }
 
-void add_interval(const Interval& i, int version, int line, List& list) {
+// One part of a list's text, read on a thread of its own into its own
+// places among the list's entries. Its lines are counted first, and its
+// entries of each family by whether they hold a ":", as every IPv6 entry
+// does and no IPv4 entry.
+struct Part {
+    std::string_view text;
+    std::size_t lines = 0;
+    std::size_t v4 = 0;
+    std::size_t v6 = 0;
+    // Where it goes: the lines before it, its first places in the list's
+    // entries, and how many entries it may read before the list holds too many.
+    int lines_before = 0;
+    std::size_t v4_at = 0;
+    std::size_t v6_at = 0;
+    std::size_t most = 0;
+    // What reading it finds besides the entries.
+    std::vector<int> host_bits_lines;
+    std::vector<Retyped> host_bits_named;
+    bool partial_blocks = false;
+};
+
+void add_interval(const Interval& i, int version, int line, Part& part, List& list) {
     if (version == 4)
-        list.v4.push_back({static_cast<std::uint32_t>(i.first.lo),
-                           static_cast<std::uint32_t>(i.last.lo), line});
+        list.v4.at(part.v4_at++) = {static_cast<std::uint32_t>(i.first.lo),
+                                    static_cast<std::uint32_t>(i.last.lo), line};
     else
-        list.v6.push_back({i.first, i.last, line});
+        list.v6.at(part.v6_at++) = {i.first, i.last, line};
 }
 
-void add_network(const ip::Network& net, int line, List& list) {
+void add_network(const ip::Network& net, int line, Part& part, List& list) {
     const U128 first = ip::network_address(net);
-    add_interval({first, ip::last_address(net)}, net.version, line, list);
+    add_interval({first, ip::last_address(net)}, net.version, line, part, list);
     if (first == net.address) return;
-    list.host_bits_lines.push_back(line);
-    if (list.host_bits_named.size() < NAMED_CASES) list.host_bits_named.push_back({line, net});
+    part.host_bits_lines.push_back(line);
+    if (part.host_bits_named.size() < NAMED_CASES) part.host_bits_named.push_back({line, net});
 }
 
 // The entry of a line: a network, an address or a range.
-void add_entry(std::string_view text, int line, List& list) {
+void add_entry(std::string_view text, int line, Part& part, List& list) {
     const auto [dash, length] = find_dash(text);
-    if (dash == std::string_view::npos) return add_network(ip::parse_network(text), line, list);
+    if (dash == std::string_view::npos)
+        return add_network(ip::parse_network(text), line, part, list);
     const std::string_view first = utf8::trim(text.substr(0, dash));
     const std::string_view last = utf8::trim(text.substr(dash + length));
     if (first.empty() || last.empty())
         refuse("A range needs an address on each side of the dash", text);
     const Range r = read_range(first, last);
-    const bool partial = block_prefix(r.interval.first, r.interval.last, r.version) < 0;
-    add_interval(r.interval, r.version, line, list);
-    list.has_partial_blocks = list.has_partial_blocks || partial;
+    add_interval(r.interval, r.version, line, part, list);
+    part.partial_blocks |= block_prefix(r.interval.first, r.interval.last, r.version) < 0;
+}
+
+void count_part(Part& part) {
+    for_each_line(part.text, [&](int, std::string_view row) {
+        ++part.lines;
+        const std::string_view entry = entry_text(row);
+        if (entry.empty()) return;
+        ++(entry.find(':') == std::string_view::npos ? part.v4 : part.v6);
+    });
+}
+
+void read_part(Part& part, List& list) {
+    std::size_t entries = 0;
+    for_each_line(
+        part.text,
+        [&](int line, std::string_view row) {
+            const std::string_view entry = entry_text(row);
+            if (entry.empty() || entries++ == part.most) return;
+            on_line(line, [&] { add_entry(entry, line, part, list); });
+        },
+        part.lines_before);
 }
 
 // A function object, so that the sorts inline it.
@@ -309,9 +352,10 @@ int differing_bits(std::span<const Entry> entries) {
 // from bit `shift` up, then each of the 256 buckets by the next eight bits,
 // and so on down to buckets small enough for std::sort. Each pass moves
 // every entry straight to its bucket's next free place; with 256 places
-// being filled at once, the moves stay within the processor's caches.
+// being filled at once, the moves stay within the processor's caches. The
+// buckets of the first pass are shared among `threads` threads.
 template <class Entry>
-void radix_sort(std::span<Entry> entries, int shift) {
+void radix_sort(std::span<Entry> entries, int shift, std::size_t threads = 1) {
     if (entries.size() < 64 || shift < 0)
         return std::sort(entries.begin(), entries.end(), entry_order);
     const auto digit = [shift](const Entry& e) {
@@ -335,31 +379,85 @@ void radix_sort(std::span<Entry> entries, int shift) {
         }
     // Below bit 0 there is nothing left to sort by but the rest of the order.
     const int below = shift == 0 ? -1 : std::max(0, shift - 8);
-    for (std::size_t b = 0; b < 256; ++b)
+    const auto sort_bucket = [&](std::size_t b) {
         radix_sort(entries.subspan(starts[b], starts[b + 1] - starts[b]), below);
+    };
+    if (threads > 1 && entries.size() >= 65536) return workers::run(256, threads, sort_bucket);
+    for (std::size_t b = 0; b < 256; ++b)
+        sort_bucket(b);
 }
 
 template <class Entry>
-void sort_entries(std::vector<Entry>& entries) {
+void sort_entries(std::vector<Entry>& entries, std::size_t threads) {
     if (entries.empty()) return;
-    radix_sort(std::span<Entry>(entries), std::max(0, differing_bits<Entry>(entries) - 8));
+    radix_sort(std::span<Entry>(entries), std::max(0, differing_bits<Entry>(entries) - 8), threads);
 }
 
+// The parts of a list's text, cut at line ends: one for a short list, and
+// for a long one a few for each thread.
+std::vector<Part> parts_of(std::string_view text, std::size_t threads) {
+    constexpr std::size_t LEAST_BYTES = std::size_t{1} << 20;
+    const std::size_t count = std::clamp<std::size_t>(text.size() / LEAST_BYTES, 1, 4 * threads);
+    std::vector<Part> parts(threads == 1 ? 1 : count);
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        std::size_t to = text.size();
+        if (k + 1 < parts.size()) {
+            const std::size_t lf = text.find('\n', std::max(from, text.size() * (k + 1) / parts.size()));
+            to = lf == std::string_view::npos ? text.size() : lf + 1;
+        }
+        parts[k].text = text.substr(from, to - from);
+        from = to;
+    }
+    return parts;
+}
+
+[[noreturn]] void refuse_too_many_entries() {
+    refuse("A list holds at most " + subnet::grouped(MOST_ENTRIES) + " entries; this one has more.");
+}
+
+// Reads a list in parts on every processor there is, each part's entries
+// straight into their places; the result is the same as reading it line by
+// line: the same entries, the same numbers, the first bad line's refusal.
 List read_list(std::string_view text) {
+    const std::size_t threads = workers::available();
+    std::vector<Part> parts = parts_of(text, threads);
+    workers::run(parts.size(), threads, [&](std::size_t k) { count_part(parts[k]); });
+
+    std::size_t lines = 0, v4 = 0, v6 = 0, entries = 0, read = parts.size();
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        Part& part = parts[k];
+        part.lines_before = static_cast<int>(std::min<std::size_t>(lines, INT_MAX));
+        part.v4_at = v4;
+        part.v6_at = v6;
+        part.most = MOST_ENTRIES - entries;
+        lines += part.lines;
+        v4 += part.v4;
+        v6 += part.v6;
+        entries += part.v4 + part.v6;
+        if (entries > MOST_ENTRIES) {
+            read = k + 1;  // what comes after the entry past the bound is not read
+            break;
+        }
+    }
+    if (lines > static_cast<std::size_t>(INT_MAX))
+        refuse("A list has at most " + subnet::grouped(INT_MAX) + " lines; this one has more.");
     List list;
-    // An entry takes three bytes at least ("::" and LF), most take eight or more.
-    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    list.v4.reserve(std::min({MOST_ENTRIES, lines + 1, text.size() / 8 + 1}));
-    for_each_line(text, [&](int line, std::string_view row) {
-        const std::string_view entry = entry_text(row);
-        if (entry.empty()) return;
-        if (list.v4.size() + list.v6.size() == MOST_ENTRIES)
-            refuse("A list holds at most " + subnet::grouped(MOST_ENTRIES) +
-                   " entries; this one has more.");
-        on_line(line, [&] { add_entry(entry, line, list); });
-    });
-    sort_entries(list.v4);
-    sort_entries(list.v6);
+    list.v4.resize(v4);
+    list.v6.resize(v6);
+    workers::run(read, threads, [&](std::size_t k) { read_part(parts[k], list); });
+    if (entries > MOST_ENTRIES) refuse_too_many_entries();
+
+    for (Part& part : parts) {
+        list.host_bits_lines.insert(list.host_bits_lines.end(), part.host_bits_lines.begin(),
+                                    part.host_bits_lines.end());
+        std::vector<int>().swap(part.host_bits_lines);
+        for (const Retyped& r : part.host_bits_named)
+            if (list.host_bits_named.size() < NAMED_CASES) list.host_bits_named.push_back(r);
+        list.has_partial_blocks |= part.partial_blocks;
+    }
+    sort_entries(list.v4, threads);
+    sort_entries(list.v6, threads);
     return list;
 }
 

@@ -58,10 +58,8 @@ constexpr auto QUOTED = [] {
 }();
 
 void append_csv_field(std::string_view field, std::string& out) {
-    bool quote = false;
-    for (char c : field)
-        quote |= QUOTED[static_cast<unsigned char>(c)];
-    if (!quote) {
+    if (std::none_of(field.begin(), field.end(),
+                     [](char c) { return QUOTED[static_cast<unsigned char>(c)]; })) {
         out += field;
         return;
     }
@@ -96,11 +94,6 @@ const BlockSizes& block_sizes() {
 std::string_view block_size_text(const ip::Network& net, bool grouped) {
     const int bits = ip::width(net.version) - net.prefix;
     return grouped ? block_sizes().grouped[bits] : block_sizes().plain[bits];
-}
-
-// The address in `buffer`, which has room for ip::max_text characters.
-std::string_view address_view(ip::U128 value, int version, char* buffer) {
-    return {buffer, static_cast<std::size_t>(ip::write_address(buffer, value, version) - buffer)};
 }
 
 std::string_view cidr_view(const ip::Network& net, char (&buffer)[ip::max_cidr_text]) {
@@ -200,11 +193,11 @@ Table blocks_table(std::span<const ip::Network> blocks, bool grouped_counts) {
              {"Addresses", "addresses", true}},
             blocks.size(),
             [blocks, grouped_counts](std::size_t row, Row& cells) {
+                static_assert(ip::max_cidr_text <= Row::ROOM);
                 const ip::Network& net = blocks[row];
-                char buffer[ip::max_cidr_text];
-                cells.set(0, cidr_view(net, buffer));
-                cells.set(1, address_view(ip::network_address(net), net.version, buffer));
-                cells.set(2, address_view(ip::last_address(net), net.version, buffer));
+                cells.show(0, ip::write_cidr(cells.room(0), net));
+                cells.show(1, ip::write_address(cells.room(1), ip::network_address(net), net.version));
+                cells.show(2, ip::write_address(cells.room(2), ip::last_address(net), net.version));
                 cells.cells[3] = block_size_text(net, grouped_counts);
             }};
 }

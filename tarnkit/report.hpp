@@ -6,6 +6,7 @@
 // in memory a second time as text.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -56,7 +57,7 @@ struct Column {
 // One row as a table fills it: a view a column, each good until the next row.
 class Row {
   public:
-    explicit Row(std::size_t columns) : cells(columns), _made(columns) {}
+    explicit Row(std::size_t columns) : cells(columns), _made(columns), _room(columns) {}
 
     std::vector<std::string_view> cells;
 
@@ -66,9 +67,17 @@ class Row {
         _made[column].assign(text);
         cells[column] = _made[column];
     }
+    // Room for a short cell made in place, such as an address: write at
+    // most ROOM characters from room(column), then show(column, end).
+    static constexpr std::size_t ROOM = 64;
+    char* room(std::size_t column) { return _room[column].data(); }
+    void show(std::size_t column, const char* end) {
+        cells[column] = {_room[column].data(), static_cast<std::size_t>(end - _room[column].data())};
+    }
 
   private:
     std::vector<std::string> _made;
+    std::vector<std::array<char, ROOM>> _room;
 };
 
 // `fill(row, cells)` sets the cells of row number `row`.

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <exception>
 #include <limits>
-#include <thread>
 
 #include "tarnkit/ip.hpp"
 #include "tarnkit/utf8.hpp"
+#include "tarnkit/workers.hpp"
 
 namespace tarnkit::subnet {
 
@@ -176,41 +175,14 @@ NetworkDescription describe_network(const ip::Network& net) {
 // split is shared among the machine's cores, each filling its own range.
 void describe_all(const ip::Subnets& subnets, const PrefixPart& part,
                   std::vector<NetworkDescription>& out) {
-    constexpr std::size_t least_per_worker = 4096;
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t workers =
-        std::min({cores, std::size_t{8}, 1 + out.size() / least_per_worker});
-    const auto fill = [&](std::size_t worker) {
-        const std::size_t from = out.size() * worker / workers;
-        const std::size_t to = out.size() * (worker + 1) / workers;
+    constexpr std::size_t least_per_job = 4096;
+    const std::size_t jobs = std::min(std::size_t{8}, 1 + out.size() / least_per_job);
+    workers::run(jobs, workers::available(), [&](std::size_t job) {
+        const std::size_t from = out.size() * job / jobs;
+        const std::size_t to = out.size() * (job + 1) / jobs;
         for (std::size_t i = from; i < to; ++i)
             describe_network(subnets[i], part, out[i]);
-    };
-    std::vector<std::exception_ptr> errors(workers);
-    std::vector<std::thread> threads;
-    try {
-        for (std::size_t worker = 1; worker < workers; ++worker)
-            threads.emplace_back([&, worker] {
-                try {
-                    fill(worker);
-                } catch (...) {
-                    errors[worker] = std::current_exception();
-                }
-            });
-    } catch (...) {
-        // No more threads to be had: this one fills the ranges left over.
-    }
-    try {
-        fill(0);
-        for (std::size_t worker = threads.size() + 1; worker < workers; ++worker)
-            fill(worker);
-    } catch (...) {
-        errors[0] = std::current_exception();
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-    for (const std::exception_ptr& error : errors)
-        if (error) std::rethrow_exception(error);
+    });
 }
 
 std::string too_many(const Count& difference) {
