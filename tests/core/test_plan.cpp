@@ -2,6 +2,9 @@
 // findings and refusals, and a check of random lists against a plain
 // address-by-address model.
 #include <gtest/gtest.h>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include <bitset>
 #include <functional>
@@ -838,3 +841,95 @@ TEST(Findings, KeepEveryLineAndNameTheFirstCases) {
 }
 
 }  // namespace
+
+#if defined(__linux__)
+namespace {
+
+// Runs `job` with this thread allowed one processor only, so that the kit
+// reads lists on one thread.
+template <class Job>
+auto on_one_processor(Job&& job) {
+    cpu_set_t all, one;
+    EXPECT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    EXPECT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    auto result = job();
+    EXPECT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    return result;
+}
+
+void expect_same(const pl::Summary& a, const pl::Summary& b) {
+    EXPECT_EQ(a.networks, b.networks);
+    EXPECT_EQ(a.v4_addresses, b.v4_addresses);
+    EXPECT_EQ(a.v6_addresses, b.v6_addresses);
+    ASSERT_EQ(a.findings.size(), b.findings.size());
+    for (std::size_t i = 0; i < a.findings.size(); ++i) {
+        EXPECT_EQ(a.findings[i].kind, b.findings[i].kind);
+        EXPECT_EQ(a.findings[i].detail, b.findings[i].detail);
+        EXPECT_EQ(a.findings[i].lines, b.findings[i].lines);
+    }
+}
+
+// A list of several mebibytes, long enough to be read in parts, with every
+// kind of finding spread through it, comments, blank lines and CR LF.
+std::string long_list() {
+    std::mt19937_64 random(23);
+    std::string list;
+    while (list.size() < (std::size_t{6} << 20)) {
+        const std::uint32_t a = 0x0a000000u | static_cast<std::uint32_t>(random() & 0xffffff);
+        switch (random() % 8) {
+            case 0:
+                list += ip::address_text({0, a}, 4) + "-" + ip::address_text({0, a + 300}, 4);
+                break;
+            case 1:
+                list += ip::address_text({0, a}, 4) + "/20 # host bits";
+                break;
+            case 2:
+                list += "2001:db8:" + std::to_string(random() % 5000) + "::/" +
+                        std::to_string(48 + random() % 80);
+                break;
+            case 3:
+                list += "   ";
+                break;
+            default:
+                list += ip::cidr_text({{0, a}, 4, 24 + static_cast<int>(random() % 9)});
+        }
+        list += random() % 3 == 0 ? "\r\n" : "\n";
+    }
+    return list;
+}
+
+TEST(ListReading, InPartsGivesWhatOneThreadGives) {
+    const std::string list = long_list();
+    const pl::Summary together = pl::summarise(list);
+    const pl::Summary alone = on_one_processor([&] { return pl::summarise(list); });
+    ASSERT_EQ(together.findings.size(), 4u);
+    expect_same(together, alone);
+    const auto free_alone = on_one_processor([&] { return pl::free_space("10.0.0.0/9", list); });
+    const pl::FreeSpace free_together = pl::free_space("10.0.0.0/9", list);
+    EXPECT_EQ(free_together.free, free_alone.free);
+    EXPECT_EQ(free_together.findings.front().lines, free_alone.findings.front().lines);
+}
+
+TEST(ListReading, InPartsRefusesTheFirstBadLine) {
+    std::string list = long_list();
+    const std::size_t lines = static_cast<std::size_t>(std::count(list.begin(), list.end(), '\n'));
+    // Bad lines near the end and in the middle: the one in the middle is refused.
+    list += "nope at the end\n";
+    const std::size_t middle = list.find('\n', list.size() / 2) + 1;
+    const int middle_line = static_cast<int>(std::count(list.begin(), list.begin() + middle, '\n')) + 1;
+    list.insert(middle, "10.0.0.256\n");
+    const std::string expected = "Line " + std::to_string(middle_line) +
+                                 ": 256 is not a number from 0 to 255 (in 10.0.0.256)";
+    EXPECT_EQ(refusal([&] { pl::summarise(list); }), expected);
+    EXPECT_EQ(on_one_processor([&] { return refusal([&] { pl::summarise(list); }); }), expected);
+    EXPECT_GT(lines, 100000u);
+}
+
+}  // namespace
+#endif
