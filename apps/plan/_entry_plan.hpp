@@ -49,7 +49,7 @@ class Planner {
     void _describe_parent();
     // Empties the results area and runs the job, on a worker thread when the
     // list is long; its answer or refusal then fills the window.
-    void _run(Job job, QPushButton* button);
+    void _run(Job job);
     void _show(PlanAnswer answer);
     // Keeps the inputs and the last job in the per-user folder, and reads them back.
     void _save(const JobInput& input);

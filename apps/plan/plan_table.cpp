@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <algorithm>
+#include <span>
 
 #include "tarnkit/ui.hpp"
 
@@ -10,6 +11,7 @@ namespace {
 namespace theme = tarnkit::theme;
 using tarnkit::ui::qstring;
 namespace subnet = tarnkit::subnet;
+namespace ip = tarnkit::ip;
 
 constexpr theme::Font CIDR_FONT{"Consolas", 11, true};
 
@@ -38,6 +40,19 @@ QString longest(const Items& items, TextOf text_of) {
     for (const auto& item : items)
         if (QString text = text_of(item); text.size() > out.size()) out = std::move(text);
     return out;
+}
+
+// The characters of the longest cidr of `blocks`, at least those of an IPv4
+// host's (255.255.255.255/32): each written into one buffer, none kept, so
+// that a million blocks make no million texts.
+int longest_cidr(std::span<const ip::Network> blocks) {
+    constexpr int IPV4_MOST = 18;
+    char buffer[ip::max_cidr_text];
+    int most = IPV4_MOST;
+    for (const ip::Network& net : blocks)
+        if (net.version == 6)
+            most = std::max(most, static_cast<int>(ip::write_cidr(buffer, net) - buffer));
+    return most;
 }
 
 }  // namespace
@@ -74,14 +89,12 @@ PlanTable::PlanTable(QWidget* parent, std::shared_ptr<const PlanAnswer> answer)
         });
         return;
     }
-    const auto& blocks = _answer->blocks();
-    const QString cidr = longest(blocks, [](const std::string& b) { return qstring(b); });
     // The widest range and count are those of the shortest prefix of the
-    // longest family: IPv6 when there is any.
-    const bool v6 = !blocks.empty() && blocks.back().find(':') != std::string::npos;
+    // longest family: IPv6 when there is any (blocks come IPv4 first).
+    const std::span<const ip::Network> blocks = _answer->blocks();
+    const bool v6 = !blocks.empty() && blocks.back().version == 6;
     set_columns({
-        {CIDR_FONT, theme::INK,
-         std::max(wide(CIDR_FONT, cidr), wide(CIDR_FONT, QString(18, u'0')))},
+        {CIDR_FONT, theme::INK, wide(CIDR_FONT, QString(longest_cidr(blocks), u'0'))},
         {theme::MONO, theme::CYAN, wide(theme::MONO, QString(v6 ? 81 : 33, u'0')), true},
         {theme::MONO_S, theme::INK_3,
          wide(theme::MONO_S, QString(v6 ? 51 : 13, u'0') + QStringLiteral(" addresses"))},

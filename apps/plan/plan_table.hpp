@@ -22,7 +22,7 @@ class PlanTable : public tarnkit::ui::RowList {
     QString accessible_name(int row) const override;
 
   private:
-    bool _is_plan() const { return _answer->job == Job::plan; }
+    bool _is_plan() const { return _answer->job() == Job::plan; }
 
     std::shared_ptr<const PlanAnswer> _answer;
     // The blocks' cells, counts comma-grouped for the eye and in plain
