@@ -5,9 +5,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <string>
@@ -101,6 +103,12 @@ struct Planner::State {
     std::array<QPushButton*, JOBS> jobs{};  // in JOB_BUTTONS' order
     QPushButton* export_button = nullptr;
     std::shared_ptr<const PlanAnswer> last;  // the answer on show; none before the first job
+    // Its table, and for an answer of more rows than a table shows, the line
+    // that tells which of them it shows with the buttons that turn the page.
+    QPointer<PlanTable> table;
+    QPointer<QLabel> page;
+    QPointer<QPushButton> previous;
+    QPointer<QPushButton> next;
 
     std::array<QPushButton*, JOBS + 1> buttons() const {
         std::array<QPushButton*, JOBS + 1> all{};
@@ -236,13 +244,46 @@ void Planner::_show(PlanAnswer answer) {
     ui::pack(ui::label(extra.inner, ui::qstring(shown.totals()), theme::INK, theme::FONT_B),
              {.anchor = ui::Anchor::w, .pady = Pad{shown.findings().empty() ? 0 : 10, 8}})
         ->setObjectName(QStringLiteral("totals"));
-    auto* table = ui::pack(new PlanTable(extra.inner, _state->last), {.fill = Fill::x});
-    QObject::connect(table, &ui::RowList::copied, table, [this](int rows) {
+    if (PlanTable::all_rows(shown) > PlanTable::PAGE_ROWS) {
+        QFrame* pager =
+            ui::pack(ui::frame(extra.inner, theme::GROUND), {.fill = Fill::x, .pady = Pad{0, 8}});
+        _state->page =
+            ui::pack(ui::label(pager, {}, theme::INK_2, theme::MONO), {.side = Side::left});
+        _state->page->setObjectName(QStringLiteral("page"));
+        QFrame* turns = ui::pack(ui::frame(pager, theme::GROUND), {.side = Side::right});
+        const auto turn = [&](const QString& text, bool forward) {
+            return ui::pack(ui::button(turns, text,
+                                       [this, forward] {
+                                           const std::size_t first = _state->table->first_row();
+                                           _show_rows(forward ? first + PlanTable::PAGE_ROWS
+                                                              : first - PlanTable::PAGE_ROWS);
+                                       }),
+                            {.side = Side::left, .padx = Pad{8, 0}});
+        };
+        _state->previous = turn(QStringLiteral("Previous rows"), false);
+        _state->next = turn(QStringLiteral("Next rows"), true);
+    }
+    _show_rows(0);
+    app.say(ui::qstring(shown.summary()), theme::GOOD);
+}
+
+void Planner::_show_rows(std::size_t first) {
+    delete _state->table;
+    _state->table = ui::pack(new PlanTable(extra.inner, _state->last, first), {.fill = Fill::x});
+    QObject::connect(_state->table, &ui::RowList::copied, _state->table, [this](int rows) {
         app.say(
             rows == 1 ? QStringLiteral("Copied 1 row") : QStringLiteral("Copied %1 rows").arg(rows),
             theme::GOOD);
     });
-    app.say(ui::qstring(shown.summary()), theme::GOOD);
+    if (!_state->page) return;
+    const std::size_t all = PlanTable::all_rows(*_state->last);
+    const std::size_t last = first + static_cast<std::size_t>(_state->table->row_count());
+    _state->page->setText(QStringLiteral("Rows %1 to %2 of %3")
+                              .arg(ui::qstring(tarnkit::subnet::grouped(first + 1)),
+                                   ui::qstring(tarnkit::subnet::grouped(last)),
+                                   ui::qstring(tarnkit::subnet::grouped(all))));
+    _state->previous->setEnabled(first > 0);
+    _state->next->setEnabled(last < all);
 }
 
 void Planner::export_dialog() {

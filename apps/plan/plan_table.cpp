@@ -57,9 +57,10 @@ int longest_cidr(std::span<const ip::Network> blocks) {
 
 }  // namespace
 
-PlanTable::PlanTable(QWidget* parent, std::shared_ptr<const PlanAnswer> answer)
+PlanTable::PlanTable(QWidget* parent, std::shared_ptr<const PlanAnswer> answer, std::size_t first)
     : RowList(parent),
       _answer(std::move(answer)),
+      _first(first),
       _shown(tarnkit::report::blocks_table(_answer->blocks(), true)),
       _copied(tarnkit::report::blocks_table(_answer->blocks(), false)) {
     setObjectName(QStringLiteral("plan_table"));
@@ -68,6 +69,7 @@ PlanTable::PlanTable(QWidget* parent, std::shared_ptr<const PlanAnswer> answer)
     // The cidr, range and count columns are in monospaced fonts, so their
     // longest texts are the widest; names are in a proportional font, so
     // each is measured. Cidrs are never cut; the range column takes the rest.
+    // The widths are those of the whole answer, the same on every page.
     const QFontMetrics name_metrics(theme::qfont(theme::FONT_B));
     if (_is_plan()) {
         const auto& rows = _answer->allocations();
@@ -101,12 +103,16 @@ PlanTable::PlanTable(QWidget* parent, std::shared_ptr<const PlanAnswer> answer)
     });
 }
 
+std::size_t PlanTable::all_rows(const PlanAnswer& answer) {
+    return answer.job() == Job::plan ? answer.allocations().size() : answer.blocks().size();
+}
+
 int PlanTable::row_count() const {
-    return static_cast<int>(_is_plan() ? _answer->allocations().size() : _answer->blocks().size());
+    return static_cast<int>(std::min(all_rows(*_answer) - _first, PAGE_ROWS));
 }
 
 QString PlanTable::text(int row, int column) const {
-    const auto at = static_cast<std::size_t>(row);
+    const std::size_t at = _first + static_cast<std::size_t>(row);
     if (_is_plan()) {
         const tarnkit::plan::Allocation& a = _answer->allocations()[at];
         switch (column) {
@@ -135,7 +141,7 @@ QString PlanTable::text(int row, int column) const {
 }
 
 QString PlanTable::copy_text(int row) const {
-    const auto at = static_cast<std::size_t>(row);
+    const std::size_t at = _first + static_cast<std::size_t>(row);
     const QChar tab(u'\t');
     if (_is_plan()) {
         const tarnkit::plan::Allocation& a = _answer->allocations()[at];
@@ -155,7 +161,7 @@ QString PlanTable::copy_text(int row) const {
 }
 
 QString PlanTable::accessible_name(int row) const {
-    const auto at = static_cast<std::size_t>(row);
+    const std::size_t at = _first + static_cast<std::size_t>(row);
     if (_is_plan()) {
         const tarnkit::plan::Allocation& a = _answer->allocations()[at];
         return QStringLiteral("%1: %2, %3 to %4, %5 usable, %6 spare")
