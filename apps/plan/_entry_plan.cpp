@@ -14,7 +14,6 @@
 #include <functional>
 #include <string>
 #include <utility>
-#include <variant>
 
 #include "apps/plan/plan_answer.hpp"
 #include "apps/plan/plan_table.hpp"
