@@ -60,6 +60,16 @@ QLabel* description(const Planner& planner) {
     return nullptr;
 }
 
+// 5,400 ranges from the second to the last but one address of a /32: 190
+// blocks each, 1,026,000 in all.
+QString million_blocks() {
+    QString list;
+    for (int i = 0; i < 5400; ++i)
+        list +=
+            QStringLiteral("2001:%1::1 - 2001:%1:ffff:ffff:ffff:ffff:ffff:fffe\n").arg(i, 0, 16);
+    return list;
+}
+
 // Watches the paints of `widget` alone.
 void watch_only(bench::PaintWatch& watch, const QWidget* widget) {
     watch.watches = [widget](QObject* object) { return object == widget; };
@@ -269,6 +279,10 @@ int main(int argc, char** argv) {
     planner.list->setPlainText(QString::fromStdString(bench::used_in_ten(LINES)));
     met &= report_job(planner, "Free space of 10.0.0.0/8 under 100,000 used entries",
                       time_job(free_button, watch, busy, rounds));
+
+    planner.list->setPlainText(million_blocks());
+    met &= report_job(planner, "Summarise 5,400 ranges into 1,026,000 blocks",
+                      time_job(summarise_button, watch, busy, rounds), 500);
 
     std::printf("peak memory (ru_maxrss): %.1f MB at the end, %.1f MB with the window alone\n",
                 bench::peak_megabytes(), idle_mb);

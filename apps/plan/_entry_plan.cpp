@@ -5,14 +5,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <string>
 #include <utility>
-#include <variant>
 
 #include "apps/plan/plan_answer.hpp"
 #include "apps/plan/plan_table.hpp"
@@ -58,9 +59,8 @@ std::filesystem::path state_file() {
 // The parent network as the jobs read it, in one line: "10.0.0.0/16 · 65,536
 // addresses · private (RFC 1918)".
 QString parent_line(const QString& text) {
-    const tarnkit::ip::Network net = tarnkit::ip::read_network(text.toStdString());
     const tarnkit::subnet::NetworkDescription d =
-        tarnkit::subnet::describe(tarnkit::ip::cidr_text(net));
+        tarnkit::subnet::describe(tarnkit::plan::read_parent(text.toStdString()));
     return QStringLiteral("%1  \u00b7  %2 addresses  \u00b7  %3")
         .arg(ui::qstring(d.cidr), ui::qstring(tarnkit::subnet::grouped(d.total)),
              ui::qstring(d.kind));
@@ -73,29 +73,48 @@ QString lines_text(const std::vector<int>& lines) {
     return text;
 }
 
-// The obvious fix for a finding, where there is one.
-QString fix_for(const std::string& title) {
-    if (title == "Duplicate entries") return QStringLiteral("Remove the duplicate lines.");
-    if (title == "Inside another entry")
-        return QStringLiteral("Remove the lines that a larger entry already holds.");
-    if (title == "Host bits set")
-        return QStringLiteral("Write each network with its network address.");
-    if (title == "Outside the parent")
-        return QStringLiteral("Widen the parent, or remove what lies outside it.");
-    return {};
+// The jobs' buttons, left to right in the order that Tab and screen readers
+// take them too, and what each runs.
+struct JobButton {
+    Job job;
+    const char* text;
+    void (Planner::*run)();
+    bool primary;
+};
+constexpr JobButton JOB_BUTTONS[] = {
+    {Job::plan, "Plan", &Planner::plan, true},
+    {Job::summarise, "Summarise", &Planner::summarise, false},
+    {Job::free, "Free space", &Planner::free_space, false},
+};
+constexpr std::size_t JOBS = std::size(JOB_BUTTONS);
+
+std::size_t index_of(Job job) {
+    std::size_t i = 0;
+    while (i < JOBS && JOB_BUTTONS[i].job != job)
+        ++i;
+    return i;
 }
 
 }  // namespace
 
 struct Planner::State {
     QLabel* parent_line = nullptr;
-    QPushButton* plan = nullptr;
-    QPushButton* summarise = nullptr;
-    QPushButton* free = nullptr;
+    std::array<QPushButton*, JOBS> jobs{};  // in JOB_BUTTONS' order
     QPushButton* export_button = nullptr;
     std::shared_ptr<const PlanAnswer> last;  // the answer on show; none before the first job
+    // Its table, and for an answer of more rows than a table shows, the line
+    // that tells which of them it shows with the buttons that turn the page.
+    QPointer<PlanTable> table;
+    QPointer<QLabel> page;
+    QPointer<QPushButton> previous;
+    QPointer<QPushButton> next;
 
-    std::array<QPushButton*, 4> buttons() const { return {plan, summarise, free, export_button}; }
+    std::array<QPushButton*, JOBS + 1> buttons() const {
+        std::array<QPushButton*, JOBS + 1> all{};
+        std::copy(jobs.begin(), jobs.end(), all.begin());
+        all.back() = export_button;
+        return all;
+    }
 };
 
 Planner::Planner()
@@ -130,17 +149,15 @@ Planner::Planner()
         ui::pack(ui::frame(app.body, theme::GROUND), {.fill = Fill::x, .pady = Pad{10, 0}});
     nibble = ui::pack(ui::checkbox(tools, QStringLiteral("IPv6 on nibble boundaries")),
                       {.side = Side::left});
-    // The buttons, left to right in the order that Tab and screen readers
-    // take them too.
     QFrame* buttons = ui::pack(ui::frame(tools, theme::GROUND), {.side = Side::right});
     const auto add = [&](const QString& text, void (Planner::*job)(), bool primary = false) {
         return ui::pack(ui::button(
                             buttons, text, [this, job] { (this->*job)(); }, primary),
                         {.side = Side::left, .padx = Pad{8, 0}});
     };
-    _state->plan = add(QStringLiteral("Plan"), &Planner::plan, true);
-    _state->summarise = add(QStringLiteral("Summarise"), &Planner::summarise);
-    _state->free = add(QStringLiteral("Free space"), &Planner::free_space);
+    for (std::size_t i = 0; i < JOBS; ++i)
+        _state->jobs[i] =
+            add(QString::fromUtf8(JOB_BUTTONS[i].text), JOB_BUTTONS[i].run, JOB_BUTTONS[i].primary);
     _state->export_button = add(QStringLiteral("Export\u2026"), &Planner::export_dialog);
 
     extra.pack({.fill = Fill::both, .expand = true, .pady = Pad{14, 0}});
@@ -156,15 +173,15 @@ Planner::Planner()
 Planner::~Planner() = default;
 
 void Planner::plan() {
-    _run(Job::plan, _state->plan);
+    _run(Job::plan);
 }
 
 void Planner::summarise() {
-    _run(Job::summarise, _state->summarise);
+    _run(Job::summarise);
 }
 
 void Planner::free_space() {
-    _run(Job::free, _state->free);
+    _run(Job::free);
 }
 
 void Planner::_describe_parent() {
@@ -177,7 +194,8 @@ void Planner::_describe_parent() {
     }
 }
 
-void Planner::_run(Job job, QPushButton* button) {
+void Planner::_run(Job job) {
+    QPushButton* button = _state->jobs[index_of(job)];
     extra.clear();
     _state->last.reset();
     JobInput input{job, parent->text().toStdString(), list->toPlainText().toStdString(),
@@ -219,18 +237,52 @@ void Planner::_show(PlanAnswer answer) {
     const PlanAnswer& shown = *_state->last;
     for (const tarnkit::plan::Finding& f : shown.findings()) {
         ui::finding_row(extra.inner, ui::qstring(f.severity), ui::qstring(f.title),
-                        ui::qstring(f.detail), fix_for(f.title), lines_text(f.lines));
+                        ui::qstring(f.detail),
+                        ui::qstring(tarnkit::plan::finding_about(f.kind).fix), lines_text(f.lines));
     }
     ui::pack(ui::label(extra.inner, ui::qstring(shown.totals()), theme::INK, theme::FONT_B),
              {.anchor = ui::Anchor::w, .pady = Pad{shown.findings().empty() ? 0 : 10, 8}})
         ->setObjectName(QStringLiteral("totals"));
-    auto* table = ui::pack(new PlanTable(extra.inner, _state->last), {.fill = Fill::x});
-    QObject::connect(table, &ui::RowList::copied, table, [this](int rows) {
+    if (PlanTable::all_rows(shown) > PlanTable::PAGE_ROWS) {
+        QFrame* pager =
+            ui::pack(ui::frame(extra.inner, theme::GROUND), {.fill = Fill::x, .pady = Pad{0, 8}});
+        _state->page =
+            ui::pack(ui::label(pager, {}, theme::INK_2, theme::MONO), {.side = Side::left});
+        _state->page->setObjectName(QStringLiteral("page"));
+        QFrame* turns = ui::pack(ui::frame(pager, theme::GROUND), {.side = Side::right});
+        const auto turn = [&](const QString& text, bool forward) {
+            return ui::pack(ui::button(turns, text,
+                                       [this, forward] {
+                                           const std::size_t first = _state->table->first_row();
+                                           _show_rows(forward ? first + PlanTable::PAGE_ROWS
+                                                              : first - PlanTable::PAGE_ROWS);
+                                       }),
+                            {.side = Side::left, .padx = Pad{8, 0}});
+        };
+        _state->previous = turn(QStringLiteral("Previous rows"), false);
+        _state->next = turn(QStringLiteral("Next rows"), true);
+    }
+    _show_rows(0);
+    app.say(ui::qstring(shown.summary()), theme::GOOD);
+}
+
+void Planner::_show_rows(std::size_t first) {
+    delete _state->table;
+    _state->table = ui::pack(new PlanTable(extra.inner, _state->last, first), {.fill = Fill::x});
+    QObject::connect(_state->table, &ui::RowList::copied, _state->table, [this](int rows) {
         app.say(
             rows == 1 ? QStringLiteral("Copied 1 row") : QStringLiteral("Copied %1 rows").arg(rows),
             theme::GOOD);
     });
-    app.say(ui::qstring(shown.summary()), theme::GOOD);
+    if (!_state->page) return;
+    const std::size_t all = PlanTable::all_rows(*_state->last);
+    const std::size_t last = first + static_cast<std::size_t>(_state->table->row_count());
+    _state->page->setText(QStringLiteral("Rows %1 to %2 of %3")
+                              .arg(ui::qstring(tarnkit::subnet::grouped(first + 1)),
+                                   ui::qstring(tarnkit::subnet::grouped(last)),
+                                   ui::qstring(tarnkit::subnet::grouped(all))));
+    _state->previous->setEnabled(first > 0);
+    _state->next->setEnabled(last < all);
 }
 
 void Planner::export_dialog() {
@@ -239,8 +291,7 @@ void Planner::export_dialog() {
                 theme::BAD);
         return;
     }
-    const QString name =
-        _state->last->job == Job::plan ? QStringLiteral("plan.csv") : QStringLiteral("summary.csv");
+    const QString name = ui::qstring(_state->last->export_name());
     const QString chosen = ui::save_dialog(name, QStringLiteral("CSV"), QStringLiteral(".csv"));
     if (chosen.isEmpty()) return;
     const std::filesystem::path path(chosen.toStdU16String());
@@ -262,7 +313,12 @@ void Planner::export_to(const std::filesystem::path& path) {
     std::u8string extension = path.extension().u8string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](char8_t c) { return c >= u8'A' && c <= u8'Z' ? c + (u8'a' - u8'A') : c; });
-    tarnkit::save_text(path, extension == u8".json" ? _state->last->json() : _state->last->csv());
+    tarnkit::report::Out out;
+    if (extension == u8".json")
+        _state->last->write_json(out);
+    else
+        _state->last->write_csv(out);
+    tarnkit::save_text(path, out.text);
 }
 
 void Planner::_save(const JobInput& input) {
@@ -295,17 +351,6 @@ void Planner::_restore() {
     const auto flag = state.is_object() ? state.find("nibble") : state.end();
     nibble->setChecked(flag != state.end() && flag->is_boolean() && flag->get<bool>());
     _describe_parent();
-    switch (job_from_name(text("job", {}).toStdString())) {
-        case Job::plan:
-            plan();
-            break;
-        case Job::summarise:
-            summarise();
-            break;
-        case Job::free:
-            free_space();
-            break;
-        case Job::none:
-            break;
-    }
+    const std::size_t last = index_of(job_from_name(text("job", {}).toStdString()));
+    if (last < JOBS) (this->*JOB_BUTTONS[last].run)();
 }

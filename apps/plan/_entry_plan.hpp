@@ -4,6 +4,7 @@
 // last job are kept between runs in the per-user folder.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 
@@ -49,8 +50,10 @@ class Planner {
     void _describe_parent();
     // Empties the results area and runs the job, on a worker thread when the
     // list is long; its answer or refusal then fills the window.
-    void _run(Job job, QPushButton* button);
+    void _run(Job job);
     void _show(PlanAnswer answer);
+    // Shows the answer's rows from row `first` on in a new table, in place of the last.
+    void _show_rows(std::size_t first);
     // Keeps the inputs and the last job in the per-user folder, and reads them back.
     void _save(const JobInput& input);
     void _restore();

@@ -1,8 +1,6 @@
 #include "apps/plan/plan_answer.hpp"
 
-#include "tarnkit/ip.hpp"
-#include "tarnkit/json.hpp"
-#include "tarnkit/report.hpp"
+#include <stdexcept>
 
 namespace plan = tarnkit::plan;
 namespace subnet = tarnkit::subnet;
@@ -11,147 +9,189 @@ namespace report = tarnkit::report;
 
 namespace {
 
-constexpr std::string_view JOB_NAMES[] = {"", "plan", "summarise", "free"};
-
-template <class T>
-const T& as(const PlanAnswer& answer) {
-    return std::get<T>(answer.value);
-}
+using Answer = decltype(PlanAnswer::value);
 
 std::string plural(std::size_t n, const char* one, const char* many) {
     return subnet::grouped(n) + " " + (n == 1 ? one : many);
 }
 
-subnet::Count addresses_of(const PlanAnswer& answer) {
-    if (answer.job == Job::summarise) {
-        const auto& s = as<plan::Summary>(answer);
-        return s.v4_addresses + s.v6_addresses;
-    }
-    if (answer.job == Job::free) return as<plan::FreeSpace>(answer).free_addresses;
-    subnet::Count total = 0;
-    for (const plan::Allocation& a : answer.allocations())
-        total += a.block.total;
-    return total;
+// "3 blocks, 768 addresses".
+std::string blocks_line(std::size_t blocks, const subnet::Count& addresses) {
+    return plural(blocks, "block", "blocks") + ", " + subnet::grouped(addresses) + " addresses";
+}
+
+// ---- Each job's answer: how the job is worked out, and what its answer
+// shows and writes. What a job leaves out comes from the defaults after them.
+
+// A plan.
+
+Answer work_plan(const JobInput& in) {
+    return PlanJob{plan::read_parent(in.parent), plan::allocate(in.parent, in.list, in.nibble)};
+}
+std::span<const plan::Allocation> allocations_of(const PlanJob& a) {
+    return a.plan.allocations;
+}
+std::span<const ip::Network> blocks_of(const PlanJob& a) {
+    return a.plan.free;
+}
+std::string totals_of(const PlanJob& a) {
+    subnet::Count addresses = 0;
+    for (const plan::Allocation& allocation : a.plan.allocations)
+        addresses += allocation.block.total;
+    return plural(a.plan.allocations.size(), "subnet", "subnets") + " in " +
+           ip::cidr_text(a.parent) + ", " + subnet::grouped(addresses) + " addresses";
+}
+std::string summary_of(const PlanJob& a) {
+    return "Planned " + plural(a.plan.allocations.size(), "subnet", "subnets") + " in " +
+           ip::cidr_text(a.parent) + "; " +
+           plural(a.plan.free.size(), "free block", "free blocks") + " left.";
+}
+std::string_view export_name_of(const PlanJob&) {
+    return "plan.csv";
+}
+void write_csv_of(const PlanJob& a, report::Out& out) {
+    report::write_plan_csv(a.plan, out);
+}
+void write_json_of(const PlanJob& a, report::Out& out) {
+    report::write_plan_json(a.parent, a.plan, out);
+}
+
+// A summary.
+
+Answer work_summary(const JobInput& in) {
+    return SummaryJob{plan::summarise(in.list)};
+}
+std::span<const plan::Finding> findings_of(const SummaryJob& a) {
+    return a.summary.findings;
+}
+std::span<const ip::Network> blocks_of(const SummaryJob& a) {
+    return a.summary.networks;
+}
+std::string totals_of(const SummaryJob& a) {
+    const plan::Summary& s = a.summary;
+    // Addresses of the two families are not added up.
+    if (s.v4_addresses != 0 && s.v6_addresses != 0)
+        return plural(s.networks.size(), "block", "blocks") + ", " +
+               subnet::grouped(s.v4_addresses) + " IPv4 and " + subnet::grouped(s.v6_addresses) +
+               " IPv6 addresses";
+    return blocks_line(s.networks.size(), s.v4_addresses + s.v6_addresses);
+}
+std::string summary_of(const SummaryJob& a) {
+    return "Summarised into " + plural(a.summary.networks.size(), "block", "blocks") + ".";
+}
+void write_csv_of(const SummaryJob& a, report::Out& out) {
+    report::write_summary_csv(a.summary, out);
+}
+void write_json_of(const SummaryJob& a, report::Out& out) {
+    report::write_summary_json(a.summary, out);
+}
+
+// Free space.
+
+Answer work_free(const JobInput& in) {
+    return FreeJob{plan::read_parent(in.parent), plan::free_space(in.parent, in.list)};
+}
+std::span<const plan::Finding> findings_of(const FreeJob& a) {
+    return a.space.findings;
+}
+std::span<const ip::Network> blocks_of(const FreeJob& a) {
+    return a.space.free;
+}
+std::string totals_of(const FreeJob& a) {
+    return blocks_line(a.space.free.size(), a.space.free_addresses);
+}
+std::string summary_of(const FreeJob& a) {
+    return plural(a.space.free.size(), "free block", "free blocks") + " in " +
+           ip::cidr_text(a.parent) + ", " + subnet::grouped(a.space.free_addresses) + " addresses.";
+}
+void write_csv_of(const FreeJob& a, report::Out& out) {
+    report::write_free_csv(a.space, out);
+}
+void write_json_of(const FreeJob& a, report::Out& out) {
+    report::write_free_json(a.parent, a.space, out);
+}
+
+// The defaults.
+
+std::span<const plan::Finding> findings_of(const auto&) {
+    return {};
+}
+std::span<const plan::Allocation> allocations_of(const auto&) {
+    return {};
+}
+std::string_view export_name_of(const auto&) {
+    return "summary.csv";
+}
+
+// The jobs: each one's name, as the state file keeps it, and its work.
+struct JobRow {
+    Job job;
+    std::string_view name;
+    Answer (*work)(const JobInput&);
+};
+constexpr JobRow JOBS[] = {
+    {PlanJob::job, "plan", work_plan},
+    {SummaryJob::job, "summarise", work_summary},
+    {FreeJob::job, "free", work_free},
+};
+
+const JobRow* row_of(Job job) {
+    for (const JobRow& row : JOBS)
+        if (row.job == job) return &row;
+    return nullptr;
 }
 
 }  // namespace
 
 std::string_view job_name(Job job) {
-    return JOB_NAMES[static_cast<int>(job)];
+    const JobRow* row = row_of(job);
+    return row != nullptr ? row->name : std::string_view();
 }
 
 Job job_from_name(std::string_view name) {
-    for (int i = 1; i < 4; ++i)
-        if (JOB_NAMES[i] == name) return static_cast<Job>(i);
+    for (const JobRow& row : JOBS)
+        if (row.name == name) return row.job;
     return Job::none;
 }
 
-const std::vector<plan::Finding>& PlanAnswer::findings() const {
-    static const std::vector<plan::Finding> none;
-    if (job == Job::summarise) return as<plan::Summary>(*this).findings;
-    if (job == Job::free) return as<plan::FreeSpace>(*this).findings;
-    return none;
+Job PlanAnswer::job() const {
+    return std::visit([](const auto& a) { return a.job; }, value);
 }
 
-const std::vector<plan::Allocation>& PlanAnswer::allocations() const {
-    static const std::vector<plan::Allocation> none;
-    return job == Job::plan ? as<plan::Plan>(*this).allocations : none;
+std::span<const plan::Finding> PlanAnswer::findings() const {
+    return std::visit([](const auto& a) { return findings_of(a); }, value);
 }
 
-const std::vector<std::string>& PlanAnswer::blocks() const {
-    static const std::vector<std::string> none;
-    switch (job) {
-        case Job::plan:
-            return as<plan::Plan>(*this).free;
-        case Job::summarise:
-            return as<plan::Summary>(*this).networks;
-        case Job::free:
-            return as<plan::FreeSpace>(*this).free;
-        case Job::none:
-            break;
-    }
-    return none;
+std::span<const plan::Allocation> PlanAnswer::allocations() const {
+    return std::visit([](const auto& a) { return allocations_of(a); }, value);
+}
+
+std::span<const ip::Network> PlanAnswer::blocks() const {
+    return std::visit([](const auto& a) { return blocks_of(a); }, value);
 }
 
 std::string PlanAnswer::totals() const {
-    if (job == Job::plan) {
-        const auto& p = as<plan::Plan>(*this);
-        return plural(p.allocations.size(), "subnet", "subnets") + " in " + parent + ", " +
-               subnet::grouped(addresses_of(*this)) + " addresses";
-    }
-    const std::string count = plural(blocks().size(), "block", "blocks");
-    if (job == Job::summarise) {
-        // Addresses of the two families are not added up.
-        const auto& s = as<plan::Summary>(*this);
-        if (s.v4_addresses != 0 && s.v6_addresses != 0)
-            return count + ", " + subnet::grouped(s.v4_addresses) + " IPv4 and " +
-                   subnet::grouped(s.v6_addresses) + " IPv6 addresses";
-    }
-    return count + ", " + subnet::grouped(addresses_of(*this)) + " addresses";
+    return std::visit([](const auto& a) { return totals_of(a); }, value);
 }
 
 std::string PlanAnswer::summary() const {
-    switch (job) {
-        case Job::plan:
-            return "Planned " +
-                   plural(as<plan::Plan>(*this).allocations.size(), "subnet", "subnets") + " in " +
-                   parent + "; " + plural(blocks().size(), "free block", "free blocks") + " left.";
-        case Job::summarise:
-            return "Summarised into " + plural(blocks().size(), "block", "blocks") + ".";
-        case Job::free:
-            return plural(blocks().size(), "free block", "free blocks") + " in " + parent + ", " +
-                   subnet::grouped(addresses_of(*this)) + " addresses.";
-        case Job::none:
-            break;
-    }
-    return {};
+    return std::visit([](const auto& a) { return summary_of(a); }, value);
 }
 
-std::string PlanAnswer::csv() const {
-    switch (job) {
-        case Job::plan:
-            return report::plan_csv(as<plan::Plan>(*this));
-        case Job::summarise:
-            return report::summary_csv(as<plan::Summary>(*this));
-        case Job::free:
-            return report::free_csv(as<plan::FreeSpace>(*this));
-        case Job::none:
-            break;
-    }
-    return {};
+std::string_view PlanAnswer::export_name() const {
+    return std::visit([](const auto& a) { return export_name_of(a); }, value);
 }
 
-std::string PlanAnswer::json() const {
-    switch (job) {
-        case Job::plan:
-            return tarnkit::json::write(report::plan_json(parent, as<plan::Plan>(*this)));
-        case Job::summarise:
-            return tarnkit::json::write(report::summary_json(as<plan::Summary>(*this)));
-        case Job::free:
-            return tarnkit::json::write(report::free_json(parent, as<plan::FreeSpace>(*this)));
-        case Job::none:
-            break;
-    }
-    return {};
+void PlanAnswer::write_csv(report::Out& out) const {
+    std::visit([&](const auto& a) { write_csv_of(a, out); }, value);
+}
+
+void PlanAnswer::write_json(report::Out& out) const {
+    std::visit([&](const auto& a) { write_json_of(a, out); }, value);
 }
 
 PlanAnswer work_out(const JobInput& input) {
-    PlanAnswer answer{input.job, {}, {}};
-    const auto parent_cidr = [&] { return ip::cidr_text(ip::read_network(input.parent)); };
-    switch (input.job) {
-        case Job::plan:
-            answer.value = plan::allocate(input.parent, input.list, input.nibble);
-            answer.parent = parent_cidr();
-            break;
-        case Job::summarise:
-            answer.value = plan::summarise(input.list);
-            break;
-        case Job::free:
-            answer.value = plan::free_space(input.parent, input.list);
-            answer.parent = parent_cidr();
-            break;
-        case Job::none:
-            break;
-    }
-    return answer;
+    const JobRow* row = row_of(input.job);
+    if (row == nullptr) throw std::invalid_argument("work_out: no job to work out");
+    return {row->work(input)};
 }

@@ -2,13 +2,14 @@
 // the texts and files made from an answer. No widgets here.
 #pragma once
 
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
-#include <vector>
 
+#include "tarnkit/ip.hpp"
 #include "tarnkit/plan.hpp"
+#include "tarnkit/report.hpp"
 
 enum class Job { none, plan, summarise, free };
 
@@ -23,26 +24,43 @@ struct JobInput {
     bool nibble = false;
 };
 
-struct PlanAnswer {
-    Job job = Job::none;
-    std::string parent;  // the parent's cidr, for plan and free space
-    std::variant<std::monostate, tarnkit::plan::Plan, tarnkit::plan::Summary,
-                 tarnkit::plan::FreeSpace>
-        value;
+// What each job answers, one alternative of PlanAnswer each; `job` tells
+// which job gives it.
+struct PlanJob {
+    static constexpr Job job = Job::plan;
+    tarnkit::ip::Network parent;  // host bits clear
+    tarnkit::plan::Plan plan;
+};
+struct SummaryJob {
+    static constexpr Job job = Job::summarise;
+    tarnkit::plan::Summary summary;
+};
+struct FreeJob {
+    static constexpr Job job = Job::free;
+    tarnkit::ip::Network parent;  // host bits clear
+    tarnkit::plan::FreeSpace space;
+};
 
-    const std::vector<tarnkit::plan::Finding>& findings() const;
+struct PlanAnswer {
+    std::variant<PlanJob, SummaryJob, FreeJob> value;
+
+    Job job() const;
+    std::span<const tarnkit::plan::Finding> findings() const;
     // The rows of the table: a plan's allocations, or the blocks of the
     // others (a plan's own blocks are what it leaves free).
-    const std::vector<tarnkit::plan::Allocation>& allocations() const;
-    const std::vector<std::string>& blocks() const;
+    std::span<const tarnkit::plan::Allocation> allocations() const;
+    std::span<const tarnkit::ip::Network> blocks() const;
     // The line above the table: "196,581 blocks, 1,234,567,890 addresses".
     std::string totals() const;
     // The status line's confirmation.
     std::string summary() const;
-    // The table as CSV with a header line, and the whole answer as JSON.
-    std::string csv() const;
-    std::string json() const;
+    // The name an export is offered under: "plan.csv" or "summary.csv".
+    std::string_view export_name() const;
+    // The table as CSV with a header line, and the whole answer as JSON: the
+    // command line's documents for the same job.
+    void write_csv(tarnkit::report::Out& out) const;
+    void write_json(tarnkit::report::Out& out) const;
 };
 
-// Runs the job. Throws InputError for bad input.
+// Runs the job; `input.job` is one of the three. Throws InputError for bad input.
 PlanAnswer work_out(const JobInput& input);

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <algorithm>
+#include <span>
 
 #include "tarnkit/ui.hpp"
 
@@ -10,6 +11,7 @@ namespace {
 namespace theme = tarnkit::theme;
 using tarnkit::ui::qstring;
 namespace subnet = tarnkit::subnet;
+namespace ip = tarnkit::ip;
 
 constexpr theme::Font CIDR_FONT{"Consolas", 11, true};
 
@@ -40,11 +42,25 @@ QString longest(const Items& items, TextOf text_of) {
     return out;
 }
 
+// The characters of the longest cidr of `blocks`, at least those of an IPv4
+// host's (255.255.255.255/32): each written into one buffer, none kept, so
+// that a million blocks make no million texts.
+int longest_cidr(std::span<const ip::Network> blocks) {
+    constexpr int IPV4_MOST = 18;
+    char buffer[ip::max_cidr_text];
+    int most = IPV4_MOST;
+    for (const ip::Network& net : blocks)
+        if (net.version == 6)
+            most = std::max(most, static_cast<int>(ip::write_cidr(buffer, net) - buffer));
+    return most;
+}
+
 }  // namespace
 
-PlanTable::PlanTable(QWidget* parent, std::shared_ptr<const PlanAnswer> answer)
+PlanTable::PlanTable(QWidget* parent, std::shared_ptr<const PlanAnswer> answer, std::size_t first)
     : RowList(parent),
       _answer(std::move(answer)),
+      _first(first),
       _shown(tarnkit::report::blocks_table(_answer->blocks(), true)),
       _copied(tarnkit::report::blocks_table(_answer->blocks(), false)) {
     setObjectName(QStringLiteral("plan_table"));
@@ -53,6 +69,7 @@ PlanTable::PlanTable(QWidget* parent, std::shared_ptr<const PlanAnswer> answer)
     // The cidr, range and count columns are in monospaced fonts, so their
     // longest texts are the widest; names are in a proportional font, so
     // each is measured. Cidrs are never cut; the range column takes the rest.
+    // The widths are those of the whole answer, the same on every page.
     const QFontMetrics name_metrics(theme::qfont(theme::FONT_B));
     if (_is_plan()) {
         const auto& rows = _answer->allocations();
@@ -74,26 +91,28 @@ PlanTable::PlanTable(QWidget* parent, std::shared_ptr<const PlanAnswer> answer)
         });
         return;
     }
-    const auto& blocks = _answer->blocks();
-    const QString cidr = longest(blocks, [](const std::string& b) { return qstring(b); });
     // The widest range and count are those of the shortest prefix of the
-    // longest family: IPv6 when there is any.
-    const bool v6 = !blocks.empty() && blocks.back().find(':') != std::string::npos;
+    // longest family: IPv6 when there is any (blocks come IPv4 first).
+    const std::span<const ip::Network> blocks = _answer->blocks();
+    const bool v6 = !blocks.empty() && blocks.back().version == 6;
     set_columns({
-        {CIDR_FONT, theme::INK,
-         std::max(wide(CIDR_FONT, cidr), wide(CIDR_FONT, QString(18, u'0')))},
+        {CIDR_FONT, theme::INK, wide(CIDR_FONT, QString(longest_cidr(blocks), u'0'))},
         {theme::MONO, theme::CYAN, wide(theme::MONO, QString(v6 ? 81 : 33, u'0')), true},
         {theme::MONO_S, theme::INK_3,
          wide(theme::MONO_S, QString(v6 ? 51 : 13, u'0') + QStringLiteral(" addresses"))},
     });
 }
 
+std::size_t PlanTable::all_rows(const PlanAnswer& answer) {
+    return answer.job() == Job::plan ? answer.allocations().size() : answer.blocks().size();
+}
+
 int PlanTable::row_count() const {
-    return static_cast<int>(_is_plan() ? _answer->allocations().size() : _answer->blocks().size());
+    return static_cast<int>(std::min(all_rows(*_answer) - _first, PAGE_ROWS));
 }
 
 QString PlanTable::text(int row, int column) const {
-    const auto at = static_cast<std::size_t>(row);
+    const std::size_t at = _first + static_cast<std::size_t>(row);
     if (_is_plan()) {
         const tarnkit::plan::Allocation& a = _answer->allocations()[at];
         switch (column) {
@@ -122,7 +141,7 @@ QString PlanTable::text(int row, int column) const {
 }
 
 QString PlanTable::copy_text(int row) const {
-    const auto at = static_cast<std::size_t>(row);
+    const std::size_t at = _first + static_cast<std::size_t>(row);
     const QChar tab(u'\t');
     if (_is_plan()) {
         const tarnkit::plan::Allocation& a = _answer->allocations()[at];
@@ -142,7 +161,7 @@ QString PlanTable::copy_text(int row) const {
 }
 
 QString PlanTable::accessible_name(int row) const {
-    const auto at = static_cast<std::size_t>(row);
+    const std::size_t at = _first + static_cast<std::size_t>(row);
     if (_is_plan()) {
         const tarnkit::plan::Allocation& a = _answer->allocations()[at];
         return QStringLiteral("%1: %2, %3 to %4, %5 usable, %6 spare")

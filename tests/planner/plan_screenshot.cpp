@@ -1,6 +1,7 @@
 // Writes PNGs of the planner's real window, offscreen, for a person to look
-// at: a plan of the example requests, a summary with findings, free space,
-// and a refusal. The inputs are kept in a throwaway per-user folder.
+// at: a plan of the example requests, a summary with findings, free space, a
+// summary of more blocks than one page of rows, and a refusal. The inputs are
+// kept in a throwaway per-user folder.
 // Usage: plan_screenshot [OUTPUT_DIR]   (default: screenshots)
 #include <QApplication>
 #include <QCheckBox>
@@ -49,6 +50,18 @@ int main(int argc, char** argv) {
                  QStringLiteral("10.0.0.0/24\n10.0.1.64/26\n10.0.3.0/25\n"
                                 "172.16.0.0/24\n"));
              p.free_space();
+         }},
+        {"planner-pages",
+         [](Planner& p) {
+             // 5,400 ranges of 190 blocks each: more than one page of rows.
+             QString list;
+             for (int i = 0; i < 5400; ++i)
+                 list += QStringLiteral("2001:%1::1 - 2001:%1:ffff:ffff:ffff:ffff:ffff:fffe\n")
+                             .arg(i, 0, 16);
+             p.list->setPlainText(list);
+             p.summarise();
+             while (p.extra.inner->findChildren<QWidget*>().isEmpty())
+                 settle();
          }},
         {"planner-error",
          [](Planner& p) {

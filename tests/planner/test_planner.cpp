@@ -12,6 +12,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -20,6 +21,8 @@
 #include "apps/plan/_entry_plan.hpp"
 #include "apps/plan/plan_table.hpp"
 #include "tarnkit/json.hpp"
+#include "tarnkit/plan.hpp"
+#include "tarnkit/report.hpp"
 #include "tarnkit/tarnkit.hpp"
 
 // Readable QStrings in GoogleTest's messages.
@@ -279,4 +282,136 @@ TEST_F(PlannerTest, ExportWritesTheLastAnswerAsCsvOrJson) {
     // A file that cannot be written fails and leaves no file behind.
     std::ofstream(folder / "blocker") << "a file, not a folder";
     EXPECT_THROW(planner->export_to(folder / "blocker" / "x.csv"), std::exception);
+}
+
+TEST_F(PlannerTest, EachFindingShowsTheFixOfItsKind) {
+    planner->parent->setText("10.0.0.0/24");
+    planner->list->setPlainText(
+        "10.0.0.0/25\n10.0.0.0/25\n10.0.0.5/30\n10.0.0.200-10.0.0.210\n10.0.0.205-10.0.0.220\n"
+        "10.0.0.64/26\n192.168.0.0/24\n");
+    planner->free_space();
+    using tarnkit::plan::FindingKind;
+    for (FindingKind kind : {FindingKind::outside_parent, FindingKind::overlapping,
+                             FindingKind::duplicate, FindingKind::host_bits, FindingKind::inside}) {
+        const tarnkit::plan::FindingAbout& about = tarnkit::plan::finding_about(kind);
+        SCOPED_TRACE(std::string(about.title));
+        // The finding's row: the results area's child that holds its title.
+        QWidget* row = label(QString::fromUtf8(about.title));
+        ASSERT_NE(row, nullptr);
+        while (row->parentWidget() != planner->extra.inner)
+            row = row->parentWidget();
+        QStringList fixes;
+        for (const QLabel* l : row->findChildren<QLabel*>())
+            if (l->text().startsWith("Fix: ")) fixes << l->text();
+        const QStringList expected =
+            about.fix.empty() ? QStringList{} : QStringList{"Fix: " + QString::fromUtf8(about.fix)};
+        EXPECT_EQ(fixes, expected);
+    }
+}
+
+// The planner's files are the command line's: the kit's writers over the same job.
+TEST_F(PlannerTest, ExportIsTheCommandLinesDocumentForEachJob) {
+    namespace plan = tarnkit::plan;
+    namespace report = tarnkit::report;
+    using Write = std::function<void(report::Out&, bool json)>;
+    struct Case {
+        const char* name;
+        void (Planner::*job)();
+        QString parent, list;
+        Write write;
+    };
+    const std::string parent = "10.1.0.7/22";  // host bits set, as a person may type it
+    const std::string requests = "Web, \"front\" 300\nDb 60\nLink /30\n";
+    const std::string entries = "10.1.0.0/24\n10.1.0.0/24\n10.1.2.9\n2001:db8::/127\n10.9.0.0/16\n";
+    const Case cases[] = {
+        {"plan", &Planner::plan, QString::fromStdString(parent), QString::fromStdString(requests),
+         [&](report::Out& out, bool json) {
+             const plan::Plan p = plan::allocate(parent, requests);
+             json ? report::write_plan_json(plan::read_parent(parent), p, out)
+                  : report::write_plan_csv(p, out);
+         }},
+        {"summarise", &Planner::summarise, QString::fromStdString(parent),
+         QString::fromStdString(entries),
+         [&](report::Out& out, bool json) {
+             const plan::Summary s = plan::summarise(entries);
+             json ? report::write_summary_json(s, out) : report::write_summary_csv(s, out);
+         }},
+        {"free", &Planner::free_space, QString::fromStdString(parent),
+         QString::fromStdString(entries),
+         [&](report::Out& out, bool json) {
+             const plan::FreeSpace f = plan::free_space(parent, entries);
+             json ? report::write_free_json(plan::read_parent(parent), f, out)
+                  : report::write_free_csv(f, out);
+         }},
+    };
+    const fs::path folder = fs::path(appdata.path().toStdString()) / "out";
+    for (const Case& c : cases) {
+        planner->parent->setText(c.parent);
+        planner->list->setPlainText(c.list);
+        (planner.get()->*c.job)();
+        for (const bool json : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (json ? " as JSON" : " as CSV"));
+            const fs::path file = folder / (std::string(c.name) + (json ? ".json" : ".csv"));
+            planner->export_to(file);
+            report::Out expected;
+            c.write(expected, json);
+            EXPECT_EQ(read_bytes(file), expected.text);
+        }
+    }
+    // What the documents hold of the parent is its network, not the text typed.
+    EXPECT_NE(read_bytes(folder / "free.json").find("\"parent\": \"10.1.0.0/22\""),
+              std::string::npos);
+}
+
+// An answer of more blocks than a widget is tall enough to show at once comes
+// in pages of rows: every block is reached, and no widget or text is made for
+// each.
+TEST_F(PlannerTest, AMillionBlocksAreShownPageByPage) {
+    // A range from the second to the last but one address of a /32 is 190
+    // blocks; 5,400 of them, 1,026,000.
+    std::string list;
+    for (int i = 0; i < 5400; ++i)
+        list += QStringLiteral("2001:%1::1 - 2001:%1:ffff:ffff:ffff:ffff:ffff:fffe\n")
+                    .arg(i, 0, 16)
+                    .toStdString();
+    const std::vector<tarnkit::ip::Network> blocks = tarnkit::plan::summarise(list).networks;
+    ASSERT_EQ(blocks.size(), 1'026'000u);
+    planner->list->setPlainText(QString::fromStdString(list));
+    planner->summarise();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table() != nullptr; }, 60000));
+    EXPECT_EQ(status(), "Summarised into 1,026,000 blocks.");
+    const QLabel* page = planner->extra.inner->findChild<QLabel*>("page");
+    ASSERT_NE(page, nullptr);
+    EXPECT_LT(planner->extra.inner->findChildren<QWidget*>().size(), 40);
+
+    // The page of `rows` rows from block `first` on.
+    const auto expect_page = [&](const char* shown, std::size_t first, int rows) {
+        SCOPED_TRACE(shown);
+        QApplication::processEvents();
+        EXPECT_EQ(page->text(), shown);
+        ASSERT_EQ(table()->row_count(), rows);
+        // The table is as tall as its rows: none lies past its bottom.
+        EXPECT_EQ(table()->height(), rows * table()->pitch());
+        const auto cidr = [&](std::size_t at) {
+            return QString::fromStdString(tarnkit::ip::cidr_text(blocks[at]));
+        };
+        EXPECT_EQ(table()->text(0, 0), cidr(first));
+        EXPECT_EQ(table()->text(rows - 1, 0), cidr(first + static_cast<std::size_t>(rows) - 1));
+        EXPECT_EQ(button("Previous rows")->isEnabled(), first > 0);
+        EXPECT_EQ(button("Next rows")->isEnabled(), first + PlanTable::PAGE_ROWS < blocks.size());
+    };
+    ASSERT_EQ(PlanTable::PAGE_ROWS, 250'000u);
+    expect_page("Rows 1 to 250,000 of 1,026,000", 0, 250'000);
+    for (int i = 0; i < 4; ++i)
+        QTest::mouseClick(button("Next rows"), Qt::LeftButton);
+    expect_page("Rows 1,000,001 to 1,026,000 of 1,026,000", 1'000'000, 26'000);
+    EXPECT_EQ(table()->text(25'999, 0), "2001:1517:ffff:ffff:ffff:ffff:ffff:fffe/128");
+    QTest::mouseClick(button("Previous rows"), Qt::LeftButton);
+    expect_page("Rows 750,001 to 1,000,000 of 1,026,000", 750'000, 250'000);
+
+    // A smaller answer after it has no pages.
+    planner->list->setPlainText("10.0.0.0/24\n");
+    planner->summarise();
+    EXPECT_EQ(planner->extra.inner->findChild<QLabel*>("page"), nullptr);
+    EXPECT_EQ(button("Next rows"), nullptr);
 }
