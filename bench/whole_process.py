@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Whole runs of tarnwick-ip beside a floor program, on lists of record size.
 
-Each case is a fresh process started from here: its wall time (best and
-median of several runs) and its peak memory (the child's max RSS, from
-os.wait4) are set against a reference and a target, and the table says
-PASS or MISS for each. The reference of summarise is floor_summarise (reads,
+Each run is a fresh process, started by a small helper process of its own:
+its wall time (best and median of several runs) and its peak memory (its max
+RSS, from os.wait4 in the helper) are set against a reference and a target,
+and the table says PASS or MISS for each. The reference of summarise is floor_summarise (reads,
 parses and sorts the same file, nothing more); the JSON and text forms and
 the IPv6 list are set against the CSV run of the first list.
 
@@ -181,6 +181,7 @@ class Measure:
     label: str
     runs: list = field(default_factory=list)  # wall seconds
     peak: int = 0  # bytes, the largest max RSS of the runs
+    helper: int = 0  # bytes, the largest max RSS of RUN_ONCE itself
     refused: str = ""  # set when the program did not succeed
     blocks: int = -1
 
@@ -197,19 +198,39 @@ class Measure:
         return statistics.median(self.runs)
 
 
+# Starts one run and reports on it, in a Python of its own started for that
+# run alone. The program's max RSS cannot be taken from a child of this
+# process: a child's high-water mark starts from the memory of the process it
+# was started from, and this one holds the lists it generated. The helper is
+# small (a few MiB, which it reports too), so any program that takes more than
+# it shows its own peak. The wall time is the helper's, around the program
+# alone.
+RUN_ONCE = """
+import os, sys, time
+stdout_path, argv = sys.argv[1], sys.argv[2:]
+actions = [
+    (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
+    (os.POSIX_SPAWN_OPEN, 1, stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644),
+    (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0),
+]
+with open("/proc/self/status") as status:  # the peak that a child starts from
+    own = next(int(l.split()[1]) for l in status if l.startswith("VmHWM:"))
+start = time.perf_counter()
+pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=actions)
+_, status, usage = os.wait4(pid, 0)
+wall = time.perf_counter() - start
+print(os.waitstatus_to_exitcode(status), wall, usage.ru_maxrss, own)
+"""
+
+
 def spawn(argv, stdout_path=os.devnull):
-    """Runs argv once in a fresh child, output to `stdout_path` and errors to
-    /dev/null; returns (exit status, wall seconds, max RSS in bytes)."""
-    actions = [
-        (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
-        (os.POSIX_SPAWN_OPEN, 1, stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644),
-        (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0),
-    ]
-    start = time.perf_counter()
-    pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=actions)
-    _, status, usage = os.wait4(pid, 0)
-    wall = time.perf_counter() - start
-    return os.waitstatus_to_exitcode(status), wall, usage.ru_maxrss * 1024  # KiB on Linux
+    """Runs argv once through RUN_ONCE, output to `stdout_path` and errors to
+    /dev/null; returns (exit status, wall seconds, max RSS in bytes, the
+    helper's own max RSS in bytes)."""
+    done = subprocess.run([sys.executable, "-I", "-S", "-c", RUN_ONCE, stdout_path, *argv],
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, check=True)
+    code, wall, peak, own = done.stdout.split()
+    return int(code), float(wall), int(peak) * 1024, int(own) * 1024  # KiB on Linux
 
 
 def why_refused(argv, code):
@@ -236,17 +257,18 @@ def measure(label, argv, runs, scratch=None):
     m = Measure(label)
     print(f"  {label} ...", end="", flush=True)
     if scratch:
-        code, _, _ = spawn(argv, scratch)
+        code, _, _, _ = spawn(argv, scratch)
         if code == 0:
             m.blocks = csv_rows(scratch)
         os.remove(scratch)
     for _ in range(runs):
-        code, wall, peak = spawn(argv)
+        code, wall, peak, own = spawn(argv)
         if code != 0:
             m.refused = why_refused(argv, code)
             break
         m.runs.append(wall)
         m.peak = max(m.peak, peak)
+        m.helper = max(m.helper, own)
     print(f" {m.refused or f'median {m.median:.3f} s, peak {m.peak / 2**20:.0f} MiB'}", flush=True)
     return m
 
@@ -339,7 +361,9 @@ def print_measures(m):
             print(f"{label:<12} {'-':>8} {'-':>9} {'-':>9} {'-':>11}  refused: {r.refused}")
             continue
         blocks = f"{r.blocks:,}" if r.blocks >= 0 else ""
-        print(f"{label:<12} {r.best:8.3f} {r.median:9.3f} {r.peak / 2**20:9.0f} {blocks:>11}")
+        note = "peak no more than the helper's: the program's may be less" if r.peak <= r.helper else ""
+        print(f"{label:<12} {r.best:8.3f} {r.median:9.3f} {r.peak / 2**20:9.0f} {blocks:>11}  "
+              + note)
 
 
 def print_targets(m, cases, usable):
