@@ -238,7 +238,8 @@ def why_refused(argv, code):
     done = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                           stderr=subprocess.PIPE, check=False)
     lines = [l for l in done.stderr.decode(errors="replace").splitlines() if l.strip()]
-    return f"exit {code}: " + (lines[-1].strip() if lines else "(no message)")
+    how = f"exit {code}" if code > 0 else f"killed by signal {-code}"
+    return f"{how}: " + (lines[-1].strip() if lines else "(no message)")
 
 
 def csv_rows(path):
@@ -286,6 +287,8 @@ def main():
     cases = set(args.cases.split(","))
     if not cases <= {"A", "B", "C", "D", "ranges"}:
         parser.error(f"unknown case in --cases: {args.cases}")
+    if args.runs < 1 or args.big_runs < 1:
+        parser.error("--runs and --big-runs take at least 1")
     tool, floor = os.path.abspath(args.tool), os.path.abspath(args.floor)
     for program in (tool, floor):
         if not os.access(program, os.X_OK):
@@ -361,9 +364,9 @@ def print_measures(m):
             print(f"{label:<12} {'-':>8} {'-':>9} {'-':>9} {'-':>11}  refused: {r.refused}")
             continue
         blocks = f"{r.blocks:,}" if r.blocks >= 0 else ""
-        note = "peak no more than the helper's: the program's may be less" if r.peak <= r.helper else ""
+        note = "peak no more than the helper's: the program's may be less"
         print(f"{label:<12} {r.best:8.3f} {r.median:9.3f} {r.peak / 2**20:9.0f} {blocks:>11}  "
-              + note)
+              + (note if r.peak <= r.helper else ""))
 
 
 def print_targets(m, cases, usable):
