@@ -246,8 +246,7 @@ void Calculator::calculate() {
         ui::pack(ui::frame(box, theme::CARD), {.fill = Fill::x, .padx = 20, .pady = 16});
 
     QFrame* head = ui::pack(ui::frame(content, theme::CARD), {.fill = Fill::x});
-    ui::pack(_value_label(ui::label(head, ui::qstring(d.cidr), theme::INK,
-                                    theme::Font{"Segoe UI", 18, true}),
+    ui::pack(_value_label(ui::label(head, ui::qstring(d.cidr), theme::INK, theme::FONT_XL),
                           QStringLiteral("CIDR"), ui::qstring(d.cidr)),
              {.side = Side::left});
     ui::pack(_value_label(ui::label(head, ui::qstring(d.kind),
@@ -279,9 +278,8 @@ void Calculator::calculate() {
         const QString name = QString::fromUtf8(caption);
         ui::pack(ui::label(cell, name.toUpper(), theme::INK_3, theme::MONO_S),
                  {.fill = Fill::x, .anchor = Anchor::w});
-        ui::pack(_value_label(
-                     ui::label(cell, ui::qstring(*value), theme::INK, theme::Font{"Consolas", 11}),
-                     name, ui::qstring(*value)),
+        ui::pack(_value_label(ui::label(cell, ui::qstring(*value), theme::INK, theme::MONO_L), name,
+                              ui::qstring(*value)),
                  {.fill = Fill::x, .anchor = Anchor::w});
         // A right-click on the caption is about the value under it.
         cell->setProperty(VALUE_INDEX, static_cast<int>(_shown.size() - 1));
@@ -400,8 +398,7 @@ void Calculator::fit() {
     box->setObjectName(QStringLiteral("fit_box"));
     QFrame* content =
         ui::pack(ui::frame(box, theme::CARD), {.fill = Fill::x, .padx = 18, .pady = 14});
-    ui::pack(_selectable(ui::label(content, ui::qstring(d.cidr), theme::GOOD,
-                                   theme::Font{"Segoe UI", 16, true})),
+    ui::pack(_selectable(ui::label(content, ui::qstring(d.cidr), theme::GOOD, theme::FONT_L)),
              {.anchor = Anchor::w});
     ui::pack(_selectable(ui::label(
                  content,
