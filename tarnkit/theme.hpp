@@ -39,17 +39,22 @@ struct Font {
     bool bold = false;
 };
 
+// The type scale: every text of the tools is set in one of these.
 inline constexpr Font FONT{"Segoe UI", 9};
 inline constexpr Font FONT_B{"Segoe UI", 9, true};
-inline constexpr Font FONT_H{"Segoe UI", 15, true};
+inline constexpr Font FONT_T{"Segoe UI", 11, true};   // a card's heading
+inline constexpr Font FONT_H{"Segoe UI", 15, true};   // the window's title
+inline constexpr Font FONT_L{"Segoe UI", 16, true};   // a network found for the user
+inline constexpr Font FONT_XL{"Segoe UI", 18, true};  // the network described
 inline constexpr Font FONT_SUB{"Segoe UI", 8};
 inline constexpr Font MONO{"Consolas", 8};
 inline constexpr Font MONO_B{"Consolas", 8, true};
 inline constexpr Font MONO_S{"Consolas", 7};
+inline constexpr Font MONO_L{"Consolas", 11};         // a value of a description
+inline constexpr Font MONO_LB{"Consolas", 11, true};  // the network column of a list
 
-// The QFont for a font of the scale, or for a literal family and size such as
-// Font{"Consolas", 11, true}. "Segoe UI" falls back to a sans-serif family and
-// "Consolas" to a monospaced one where they are not installed.
+// The QFont for a font of the scale. "Segoe UI" falls back to a sans-serif
+// family and "Consolas" to a monospaced one where they are not installed.
 QFont qfont(const Font& font);
 
 // Lower-case severity word -> colour; a word without an entry has none.

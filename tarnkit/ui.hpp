@@ -144,7 +144,8 @@ std::filesystem::path appdata(std::string_view product);
 
 // ---- Widget factories ------------------------------------------------------
 
-QLabel* heading(QWidget* parent, const QString& text, int size = 11);
+// A heading: INK in a bold font of the type scale.
+QLabel* heading(QWidget* parent, const QString& text, const theme::Font& font = theme::FONT_T);
 QLabel* label(QWidget* parent, const QString& text, std::optional<QColor> colour = std::nullopt,
               std::optional<theme::Font> font = std::nullopt);
 QLineEdit* entry(QWidget* parent, int width = 32, std::optional<QChar> show = std::nullopt);

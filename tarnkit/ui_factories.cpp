@@ -57,8 +57,8 @@ class MonoText : public QPlainTextEdit {
 
 }  // namespace
 
-QLabel* heading(QWidget* parent, const QString& text, int size) {
-    return label(parent, text, theme::INK, theme::Font{"Segoe UI", size, true});
+QLabel* heading(QWidget* parent, const QString& text, const theme::Font& font) {
+    return label(parent, text, theme::INK, font);
 }
 
 QLabel* label(QWidget* parent, const QString& text, std::optional<QColor> colour,

@@ -100,7 +100,7 @@ QFrame* finding_row(QWidget* parent, const QString& severity, const QString& tit
     QFrame* content = pack(frame(row, theme::CARD), {.fill = Fill::x, .padx = 14, .pady = 10});
 
     QFrame* top = pack(frame(content, theme::CARD), {.fill = Fill::x});
-    pack(label(top, QStringLiteral("\u25CF"), colour, theme::Font{"Segoe UI", 9}),
+    pack(label(top, QStringLiteral("\u25CF"), colour, theme::FONT),
          {.side = Side::left, .padx = {0, 8}});
     pack(label(top, title, theme::INK, theme::FONT_B), {.side = Side::left, .anchor = Anchor::w});
     pack(label(top, severity.toUpper(), colour, theme::MONO_S), {.side = Side::right});

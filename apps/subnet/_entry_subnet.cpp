@@ -93,7 +93,10 @@ class CopyWatcher : public QObject {
     std::function<void(const QString&)> _copy;
 };
 
-constexpr const char* VALUE_INDEX = "description_value";
+// The caption and value that a widget of the description holds: what "Copy
+// <caption>" copies after a right-click on it.
+using Shown = std::pair<QString, QString>;
+constexpr const char* SHOWN = "description_value";
 
 // The registry line's value: the entry that holds the network, the one block
 // it holds, or how many it holds; none when it touches no entry.
@@ -246,8 +249,7 @@ void Calculator::calculate() {
         ui::pack(ui::frame(box, theme::CARD), {.fill = Fill::x, .padx = 20, .pady = 16});
 
     QFrame* head = ui::pack(ui::frame(content, theme::CARD), {.fill = Fill::x});
-    ui::pack(_value_label(ui::label(head, ui::qstring(d.cidr), theme::INK,
-                                    theme::Font{"Segoe UI", 18, true}),
+    ui::pack(_value_label(ui::label(head, ui::qstring(d.cidr), theme::INK, theme::FONT_XL),
                           QStringLiteral("CIDR"), ui::qstring(d.cidr)),
              {.side = Side::left});
     ui::pack(_value_label(ui::label(head, ui::qstring(d.kind),
@@ -279,12 +281,12 @@ void Calculator::calculate() {
         const QString name = QString::fromUtf8(caption);
         ui::pack(ui::label(cell, name.toUpper(), theme::INK_3, theme::MONO_S),
                  {.fill = Fill::x, .anchor = Anchor::w});
-        ui::pack(_value_label(
-                     ui::label(cell, ui::qstring(*value), theme::INK, theme::Font{"Consolas", 11}),
-                     name, ui::qstring(*value)),
-                 {.fill = Fill::x, .anchor = Anchor::w});
+        QLabel* shown =
+            ui::pack(_value_label(ui::label(cell, ui::qstring(*value), theme::INK, theme::MONO_L),
+                                  name, ui::qstring(*value)),
+                     {.fill = Fill::x, .anchor = Anchor::w});
         // A right-click on the caption is about the value under it.
-        cell->setProperty(VALUE_INDEX, static_cast<int>(_shown.size() - 1));
+        cell->setProperty(SHOWN, shown->property(SHOWN));
     }
 
     if (d.binary_mask && !d.binary_mask->empty()) {
@@ -315,12 +317,11 @@ void Calculator::calculate() {
 
 // A value of the description: selectable, copied with Ctrl+C, and listed in
 // the description's values under `caption`; its own context menu gives way
-// to the description's.
+// to the description's, which finds the caption and value on the label.
 QLabel* Calculator::_value_label(QLabel* label, const QString& caption, const QString& value) {
     _selectable(label);
     label->setContextMenuPolicy(Qt::NoContextMenu);
-    label->setProperty(VALUE_INDEX, static_cast<int>(_shown.size()));
-    _shown.emplace_back(caption, value);
+    label->setProperty(SHOWN, QVariant::fromValue(_shown.emplace_back(caption, value)));
     return label;
 }
 
@@ -339,14 +340,12 @@ QString Calculator::description_text() const {
 
 QMenu* Calculator::description_menu(QPoint point) {
     QMenu* menu = ui::menu(main);
-    int index = -1;
-    for (QWidget* w = main->childAt(point); w != nullptr && w != main; w = w->parentWidget())
-        if (const QVariant value = w->property(VALUE_INDEX); value.isValid()) {
-            index = value.toInt();
-            break;
-        }
-    if (index >= 0) {
-        const auto& [caption, value] = _shown[static_cast<std::size_t>(index)];
+    QVariant held;
+    for (QWidget* w = main->childAt(point); w != nullptr && w != main && !held.isValid();
+         w = w->parentWidget())
+        held = w->property(SHOWN);
+    if (held.isValid()) {
+        const auto [caption, value] = held.value<Shown>();
         QObject::connect(menu->addAction(QStringLiteral("Copy ") + in_sentence(caption)),
                          &QAction::triggered, menu, [this, caption = caption, value = value] {
                              _copy(value, QStringLiteral("the ") + in_sentence(caption) +
@@ -400,8 +399,7 @@ void Calculator::fit() {
     box->setObjectName(QStringLiteral("fit_box"));
     QFrame* content =
         ui::pack(ui::frame(box, theme::CARD), {.fill = Fill::x, .padx = 18, .pady = 14});
-    ui::pack(_selectable(ui::label(content, ui::qstring(d.cidr), theme::GOOD,
-                                   theme::Font{"Segoe UI", 16, true})),
+    ui::pack(_selectable(ui::label(content, ui::qstring(d.cidr), theme::GOOD, theme::FONT_L)),
              {.anchor = Anchor::w});
     ui::pack(_selectable(ui::label(
                  content,

@@ -13,7 +13,6 @@ namespace theme = tarnkit::theme;
 using tarnkit::ui::qstring;
 namespace subnet = tarnkit::subnet;
 
-constexpr theme::Font CIDR_FONT{"Consolas", 11, true};
 constexpr int CIDR_CHARS = 22;
 
 }  // namespace
@@ -34,7 +33,7 @@ SubnetList::SubnetList(QWidget* parent, std::vector<subnet::NetworkDescription> 
     // Both fonts are monospaced, so the lengths of the texts alone give the
     // widest cidr and the widest range, without formatting any row. A long
     // IPv6 cidr widens the column rather than being cut into another address.
-    const QFontMetrics cidr_metrics(theme::qfont(CIDR_FONT));
+    const QFontMetrics cidr_metrics(theme::qfont(theme::MONO_LB));
     const QFontMetrics range_metrics(theme::qfont(theme::MONO));
     const QFontMetrics usable_metrics(theme::qfont(theme::MONO_S));
     const subnet::NetworkDescription* longest_cidr = nullptr;
@@ -49,7 +48,7 @@ SubnetList::SubnetList(QWidget* parent, std::vector<subnet::NetworkDescription> 
             std::max(_cidr_column, cidr_metrics.horizontalAdvance(qstring(longest_cidr->cidr)));
     const QString usable_sample = _records.empty() ? QString() : usable_text(_records.front());
     set_columns({
-        {CIDR_FONT, theme::INK, _cidr_column},
+        {theme::MONO_LB, theme::INK, _cidr_column},
         {theme::MONO, theme::CYAN,
          range_metrics.horizontalAdvance(QLatin1Char('0')) * static_cast<int>(range_chars), true},
         {theme::MONO_S, theme::INK_3, usable_metrics.horizontalAdvance(usable_sample)},

@@ -93,7 +93,7 @@ TEST(SubnetList, PaintsEveryRowTheSameWayWhereverItLies) {
 // The cidr column is 22 characters wide; a longer IPv6 cidr widens it, so
 // that no cidr is cut into what reads as another address.
 TEST(SubnetList, CidrColumnHoldsTheLongestCidr) {
-    const QFontMetrics metrics(theme::qfont(theme::Font{"Consolas", 11, true}));
+    const QFontMetrics metrics(theme::qfont(theme::MONO_LB));
     const int zero = metrics.horizontalAdvance(QLatin1Char('0'));
     QWidget parent;
     const SubnetList v4(&parent, tarnkit::subnet::split("255.255.255.0/24", "28"));

@@ -55,9 +55,9 @@ TEST(Factories, LabelsTakeTheParentsBackground) {
 
     QLabel* title = ui::heading(card, "Split it up");
     EXPECT_EQ(text_colour(title), theme::INK);
-    EXPECT_EQ(title->font().pointSize(), 11);
+    EXPECT_EQ(title->font().pointSize(), theme::FONT_T.size);
     EXPECT_TRUE(title->font().bold());
-    EXPECT_EQ(ui::heading(card, "Big", 18)->font().pointSize(), 18);
+    EXPECT_EQ(ui::heading(card, "Big", theme::FONT_XL)->font().pointSize(), theme::FONT_XL.size);
 }
 
 TEST(Factories, EntryIsMonoOnCard2WithALineBorderUntilItHasTheFocus) {

@@ -55,15 +55,10 @@ TEST(Type, FontsKeepSizeAndWeightAndFallBackToInstalledFamilies) {
         bool fixed;
     };
     const Case cases[] = {
-        {theme::FONT, false},
-        {theme::FONT_B, false},
-        {theme::FONT_H, false},
-        {theme::FONT_SUB, false},
-        {theme::MONO, true},
-        {theme::MONO_B, true},
-        {theme::MONO_S, true},
-        {{"Consolas", 11, true}, true},
-        {{"Segoe UI", 18, true}, false},
+        {theme::FONT, false},     {theme::FONT_B, false}, {theme::FONT_T, false},
+        {theme::FONT_H, false},   {theme::FONT_L, false}, {theme::FONT_XL, false},
+        {theme::FONT_SUB, false}, {theme::MONO, true},    {theme::MONO_B, true},
+        {theme::MONO_S, true},    {theme::MONO_L, true},  {theme::MONO_LB, true},
     };
     const QStringList installed = QFontDatabase::families();
     for (const Case& c : cases) {
