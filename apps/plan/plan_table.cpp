@@ -13,7 +13,7 @@ using tarnkit::ui::qstring;
 namespace subnet = tarnkit::subnet;
 namespace ip = tarnkit::ip;
 
-constexpr theme::Font CIDR_FONT{"Consolas", 11, true};
+constexpr const theme::Font& CIDR_FONT = theme::MONO_LB;
 
 QString usable(const tarnkit::plan::Allocation& a) {
     return qstring(subnet::grouped(a.block.usable)) + QStringLiteral(" usable");

@@ -100,9 +100,8 @@ constexpr const char* SHOWN = "description_value";
 
 // The registry line's value: the entry that holds the network, the one block
 // it holds, or how many it holds; none when it touches no entry.
-std::optional<QString> registry_value(const std::string& cidr) {
-    const tarnkit::ip::RegistryMatch match =
-        tarnkit::ip::registry_entry(tarnkit::ip::parse_network(cidr));
+std::optional<QString> registry_value(const tarnkit::ip::Network& network) {
+    const tarnkit::ip::RegistryMatch match = tarnkit::ip::registry_entry(network);
     const auto name = [&] {
         return QString::fromUtf8(match.entry->name.data(),
                                  static_cast<qsizetype>(match.entry->name.size())) +
@@ -261,7 +260,7 @@ void Calculator::calculate() {
     ui::pack(_value_label(ui::label(head, version, theme::INK_3, theme::MONO),
                           QStringLiteral("Version"), version),
              {.side = Side::right});
-    if (const auto registry = registry_value(d.cidr)) {
+    if (const auto registry = registry_value(d.value)) {
         ui::pack(_value_label(ui::label(content, QStringLiteral("IANA: ") + *registry, theme::INK_3,
                                         theme::MONO_S),
                               QStringLiteral("IANA"), *registry),
