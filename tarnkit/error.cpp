@@ -23,6 +23,13 @@ void append_escape(char32_t c, std::string& out) {
         out += hex[(c >> shift) & 0xf];
 }
 
+// A refusal is a finished sentence: it ends with a full stop, unless it
+// ends with one already or with a question mark.
+std::string finished(std::string message) {
+    if (!message.ends_with('.') && !message.ends_with('?')) message += '.';
+    return message;
+}
+
 }  // namespace
 
 std::string excerpt(std::string_view text) {
@@ -45,11 +52,11 @@ std::string excerpt(std::string_view text) {
 }
 
 void refuse(const std::string& message) {
-    throw InputError(message);
+    throw InputError(finished(message));
 }
 
 void refuse(const std::string& message, std::string_view input) {
-    throw InputError(message + " (in " + excerpt(input) + ")");
+    throw InputError(finished(message + " (in " + excerpt(input) + ")"));
 }
 
 }  // namespace tarnkit

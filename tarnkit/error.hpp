@@ -20,10 +20,11 @@ class InputError : public std::runtime_error {
 // characters nor reorder the message; invalid UTF-8 as U+FFFD.
 std::string excerpt(std::string_view text);
 
-// Throws InputError with `message`.
+// Throws InputError with `message`, finished as every refusal is: with a
+// full stop at the end, unless it ends with one or with a question mark.
 [[noreturn]] void refuse(const std::string& message);
-// Throws InputError with `message` followed by " (in TEXT)", TEXT being the
-// excerpt of `input`, the text that was being read.
+// Throws InputError with `message` followed by " (in TEXT)" and the full
+// stop, TEXT being the excerpt of `input`, the text that was being read.
 [[noreturn]] void refuse(const std::string& message, std::string_view input);
 
 }  // namespace tarnkit

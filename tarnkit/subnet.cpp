@@ -198,7 +198,8 @@ std::string too_many(const Count& difference) {
 NetworkDescription describe(std::string_view text) {
     std::string normal(trim(text));
     std::replace(normal.begin(), normal.end(), '\\', '/');
-    if (normal.empty()) refuse("Enter a network, for example 192.168.1.0/24");
+    // Worded as the calculator has always asked, without a full stop after the example.
+    if (normal.empty()) throw InputError("Enter a network, for example 192.168.1.0/24");
     // "10.0.0.5 255.255.255.0": address, "/", mask.
     if (normal.find(' ') != std::string::npos && normal.find('/') == std::string::npos) {
         const auto space = std::find_if(normal.begin(), normal.end(), utf8::is_space);

@@ -97,7 +97,7 @@ void check_product(std::string_view product) {
     if (product.empty()) refuse("A product name must not be empty.");
     for (std::size_t at = 0; at < product.size();) {
         const utf8::Decoded d = utf8::decode(product, at);
-        if (d.length == 0) refuse("A product name must be UTF-8 text.", product);
+        if (d.length == 0) refuse("A product name must be UTF-8 text", product);
         at += d.length;
     }
     const auto reserved = [](char c) {
@@ -107,15 +107,15 @@ void check_product(std::string_view product) {
     if (std::any_of(product.begin(), product.end(), reserved)) {
         refuse(
             "A product name must be one folder name, without < > : \" / \\ | ? * or control "
-            "characters.",
+            "characters",
             product);
     }
     if (product.back() == '.' || product.back() == ' ')
-        refuse("A product name must not end with a dot or a space.", product);
+        refuse("A product name must not end with a dot or a space", product);
     if (is_device_name(product)) {
         refuse(
             "A product name must not be a name that Windows keeps for a device (CON, PRN, AUX, "
-            "NUL, COM0 to COM9, LPT0 to LPT9), with or without an extension.",
+            "NUL, COM0 to COM9, LPT0 to LPT9), with or without an extension",
             product);
     }
 }

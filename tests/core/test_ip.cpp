@@ -104,68 +104,68 @@ TEST(IpRead, RefusalsSayWhatAndWhere) {
         const char* message;
     };
     const Case cases[] = {
-        {"", "The network is empty: type one such as 10.0.0.0/24 or 2001:db8::/48"},
-        {"10.0.300.1", "300 is not a number from 0 to 255 (in 10.0.300.1)"},
-        {"10.0.0.010", "010 has a leading zero; leading zeros are not allowed (in 10.0.0.010)"},
-        {"10.0.0", "An IPv4 address has four numbers joined by dots, not 3 (in 10.0.0)"},
-        {"1.2.3.4.5", "An IPv4 address has four numbers joined by dots, not 5 (in 1.2.3.4.5)"},
-        {"10..0.1", "A number is missing between the dots (in 10..0.1)"},
-        {"10.0.0.", "A number is missing between the dots (in 10.0.0.)"},
-        {"10.0.0.+1", "+1 is not a number from 0 to 255 (in 10.0.0.+1)"},
-        {"0x0a.0.0.1", "0x0a is not a number from 0 to 255 (in 0x0a.0.0.1)"},
-        {"10.0.0.1000", "1000 is not a number from 0 to 255 (in 10.0.0.1000)"},
-        {"hello", "hello is not an IPv4 or IPv6 address"},
-        {"167772161", "167772161 is not an IPv4 or IPv6 address"},
+        {"", "The network is empty: type one such as 10.0.0.0/24 or 2001:db8::/48."},
+        {"10.0.300.1", "300 is not a number from 0 to 255 (in 10.0.300.1)."},
+        {"10.0.0.010", "010 has a leading zero; leading zeros are not allowed (in 10.0.0.010)."},
+        {"10.0.0", "An IPv4 address has four numbers joined by dots, not 3 (in 10.0.0)."},
+        {"1.2.3.4.5", "An IPv4 address has four numbers joined by dots, not 5 (in 1.2.3.4.5)."},
+        {"10..0.1", "A number is missing between the dots (in 10..0.1)."},
+        {"10.0.0.", "A number is missing between the dots (in 10.0.0.)."},
+        {"10.0.0.+1", "+1 is not a number from 0 to 255 (in 10.0.0.+1)."},
+        {"0x0a.0.0.1", "0x0a is not a number from 0 to 255 (in 0x0a.0.0.1)."},
+        {"10.0.0.1000", "1000 is not a number from 0 to 255 (in 10.0.0.1000)."},
+        {"hello", "hello is not an IPv4 or IPv6 address."},
+        {"167772161", "167772161 is not an IPv4 or IPv6 address."},
         {"10.0.0.0 /24",
          "A network cannot contain white space; write it as 10.0.0.0/24 or 10.0.0.0/255.255.255.0 "
-         "(in 10.0.0.0 /24)"},
-        {"10.0.0.0/33", "An IPv4 prefix length is 0 to 32, not 33"},
-        {"::/129", "An IPv6 prefix length is 0 to 128, not 129"},
-        {"::/99999999999", "An IPv6 prefix length is 0 to 128, not 99999999999"},
-        {"10.0.0.0/0033", "An IPv4 prefix length is 0 to 32, not 0033"},
-        {"10.0.0.0/", "The prefix length is missing after \"/\" (in 10.0.0.0/)"},
-        {"/24", "The address is missing before \"/\" (in /24)"},
-        {"10.0.0.0/24/25", "A network has one \"/\", not more (in 10.0.0.0/24/25)"},
+         "(in 10.0.0.0 /24)."},
+        {"10.0.0.0/33", "An IPv4 prefix length is 0 to 32, not 33."},
+        {"::/129", "An IPv6 prefix length is 0 to 128, not 129."},
+        {"::/99999999999", "An IPv6 prefix length is 0 to 128, not 99999999999."},
+        {"10.0.0.0/0033", "An IPv4 prefix length is 0 to 32, not 0033."},
+        {"10.0.0.0/", "The prefix length is missing after \"/\" (in 10.0.0.0/)."},
+        {"/24", "The address is missing before \"/\" (in /24)."},
+        {"10.0.0.0/24/25", "A network has one \"/\", not more (in 10.0.0.0/24/25)."},
         {"10.0.0.0/-1",
-         "The prefix length must be a whole number from 0 to 32, not -1 (in 10.0.0.0/-1)"},
-        {"::/x", "The prefix length must be a whole number from 0 to 128, not x (in ::/x)"},
+         "The prefix length must be a whole number from 0 to 32, not -1 (in 10.0.0.0/-1)."},
+        {"::/x", "The prefix length must be a whole number from 0 to 128, not x (in ::/x)."},
         {"10.0.0.5/0.0.0.255",
          "0.0.0.255 is a host (wildcard) mask; use the netmask 255.255.255.0 instead (in "
-         "10.0.0.5/0.0.0.255)"},
+         "10.0.0.5/0.0.0.255)."},
         {"10.0.0.5/0.0.255.255",
          "0.0.255.255 is a host (wildcard) mask; use the netmask 255.255.0.0 instead (in "
-         "10.0.0.5/0.0.255.255)"},
+         "10.0.0.5/0.0.255.255)."},
         {"10.0.0.0/255.0.255.0",
          "255.0.255.0 is not a netmask: its one-bits must come first, with no gaps (in "
-         "10.0.0.0/255.0.255.0)"},
-        {"10.0.0.0/255.255.255.256", "256 is not a number from 0 to 255 (in 255.255.255.256)"},
+         "10.0.0.0/255.0.255.0)."},
+        {"10.0.0.0/255.255.255.256", "256 is not a number from 0 to 255 (in 255.255.255.256)."},
         {"2001:db8::/ffff::",
-         "An IPv6 network takes a prefix length after \"/\", not a mask (in 2001:db8::/ffff::)"},
+         "An IPv6 network takes a prefix length after \"/\", not a mask (in 2001:db8::/ffff::)."},
         {"fe80::1%eth0",
-         "A zone index such as %eth0 has no place in a network; leave it out (in fe80::1%eth0)"},
+         "A zone index such as %eth0 has no place in a network; leave it out (in fe80::1%eth0)."},
         {"fe80::1%eth0/64",
          "A zone index such as %eth0 has no place in a network; leave it out (in "
-         "fe80::1%eth0/64)"},
-        {"1::2::3", "\"::\" may appear only once in an IPv6 address (in 1::2::3)"},
-        {":::", "\"::\" may appear only once in an IPv6 address (in :::)"},
+         "fe80::1%eth0/64)."},
+        {"1::2::3", "\"::\" may appear only once in an IPv6 address (in 1::2::3)."},
+        {":::", "\"::\" may appear only once in an IPv6 address (in :::)."},
         {"1:2:3:4:5:6:7",
          "An IPv6 address has eight groups of hex digits or a \"::\", not 7 groups (in "
-         "1:2:3:4:5:6:7)"},
+         "1:2:3:4:5:6:7)."},
         {"1:2:3:4:5:6:7:8:9",
          "An IPv6 address has eight groups of hex digits or a \"::\", not more than eight groups "
-         "(in 1:2:3:4:5:6:7:8:9)"},
+         "(in 1:2:3:4:5:6:7:8:9)."},
         {"1:2:3:4::5:6:7:8",
-         "An IPv6 address with \"::\" has at most seven other groups (in 1:2:3:4::5:6:7:8)"},
+         "An IPv6 address with \"::\" has at most seven other groups (in 1:2:3:4::5:6:7:8)."},
         {"1:2:3:4:5:6::1.2.3.4",
-         "An IPv6 address with \"::\" has at most seven other groups (in 1:2:3:4:5:6::1.2.3.4)"},
-        {"12345::", "12345 has more than four hex digits (in 12345::)"},
-        {"12g4::", "12g4 is not a group of one to four hex digits (in 12g4::)"},
-        {":1::", "A single \":\" cannot start or end an IPv6 address (in :1::)"},
-        {"1::2:", "A single \":\" cannot start or end an IPv6 address (in 1::2:)"},
-        {"1.2.3.4::", "A dotted IPv4 part can only end an IPv6 address (in 1.2.3.4::)"},
-        {"::1.2.3", "An IPv4 address has four numbers joined by dots, not 3 (in ::1.2.3)"},
+         "An IPv6 address with \"::\" has at most seven other groups (in 1:2:3:4:5:6::1.2.3.4)."},
+        {"12345::", "12345 has more than four hex digits (in 12345::)."},
+        {"12g4::", "12g4 is not a group of one to four hex digits (in 12g4::)."},
+        {":1::", "A single \":\" cannot start or end an IPv6 address (in :1::)."},
+        {"1::2:", "A single \":\" cannot start or end an IPv6 address (in 1::2:)."},
+        {"1.2.3.4::", "A dotted IPv4 part can only end an IPv6 address (in 1.2.3.4::)."},
+        {"::1.2.3", "An IPv4 address has four numbers joined by dots, not 3 (in ::1.2.3)."},
         {"::ffff:1.2.3.04",
-         "04 has a leading zero; leading zeros are not allowed (in ::ffff:1.2.3.04)"},
+         "04 has a leading zero; leading zeros are not allowed (in ::ffff:1.2.3.04)."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(refusal([&] { ip::parse_network(c.text); }), c.message) << c.text;
@@ -177,11 +177,11 @@ TEST(IpRead, AddressRefusals) {
         const char* message;
     };
     const Case cases[] = {
-        {"", "The address is empty: type one such as 10.1.2.3 or 2001:db8::1"},
-        {"10.0.0.1/24", "Give a single address here, without a \"/\" part (in 10.0.0.1/24)"},
-        {"10.0.0. 1", "An address cannot contain white space (in 10.0.0. 1)"},
+        {"", "The address is empty: type one such as 10.1.2.3 or 2001:db8::1."},
+        {"10.0.0.1/24", "Give a single address here, without a \"/\" part (in 10.0.0.1/24)."},
+        {"10.0.0. 1", "An address cannot contain white space (in 10.0.0. 1)."},
         {"fe80::1%1",
-         "A zone index such as %1 has no place in a network; leave it out (in fe80::1%1)"},
+         "A zone index such as %1 has no place in a network; leave it out (in fe80::1%1)."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(refusal([&] { read_address_as_network(c.text); }), c.message) << c.text;
@@ -226,7 +226,7 @@ TEST(IpExcerpt, ShowsHiddenCharactersAsEscapes) {
     EXPECT_EQ(tarnkit::excerpt(overrides), escapes + "…");
     // Through a refusal, the message quotes the escaped text.
     EXPECT_EQ(refusal([] { tarnkit::refuse("Not a network", "1.2.3.4\u202e/8"); }),
-              "Not a network (in 1.2.3.4\\u202e/8)");
+              "Not a network (in 1.2.3.4\\u202e/8).");
 }
 
 TEST(IpNetworks, MembershipAndEnumeration) {

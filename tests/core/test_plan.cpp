@@ -172,20 +172,20 @@ TEST(Summarise, RefusesTheFirstBadLine) {
         const char* message;
     };
     const Case cases[] = {
-        {"10.0.0.0/24\nfoo\nbar", "Line 2: foo is not an IPv4 or IPv6 address"},
+        {"10.0.0.0/24\nfoo\nbar", "Line 2: foo is not an IPv4 or IPv6 address."},
         {"10.0.0.0/24 # fine\n\n\n10.0.0.1/",
-         "Line 4: The prefix length is missing after \"/\" (in 10.0.0.1/)"},
+         "Line 4: The prefix length is missing after \"/\" (in 10.0.0.1/)."},
         {"10.0.0.1-::1",
-         "Line 1: Both ends of a range must be of one family: 10.0.0.1 is IPv4, ::1 is IPv6"},
-        {"10.0.0.9 - 10.0.0.1", "Line 1: The range runs backwards: 10.0.0.9 comes after 10.0.0.1"},
-        {"10.0.0.1-", "Line 1: A range needs an address on each side of the dash (in 10.0.0.1-)"},
+         "Line 1: Both ends of a range must be of one family: 10.0.0.1 is IPv4, ::1 is IPv6."},
+        {"10.0.0.9 - 10.0.0.1", "Line 1: The range runs backwards: 10.0.0.9 comes after 10.0.0.1."},
+        {"10.0.0.1-", "Line 1: A range needs an address on each side of the dash (in 10.0.0.1-)."},
         {"10.0.0.0/24-10.0.1.0/24",
-         "Line 1: Give a single address here, without a \"/\" part (in 10.0.0.0/24)"},
-        {"1.2.3.4/33", "Line 1: An IPv4 prefix length is 0 to 32, not 33"},
-        {"1.2.3.04", "Line 1: 04 has a leading zero; leading zeros are not allowed (in 1.2.3.04)"},
+         "Line 1: Give a single address here, without a \"/\" part (in 10.0.0.0/24)."},
+        {"1.2.3.4/33", "Line 1: An IPv4 prefix length is 0 to 32, not 33."},
+        {"1.2.3.04", "Line 1: 04 has a leading zero; leading zeros are not allowed (in 1.2.3.04)."},
         {"10.0.0.1 10.0.0.2",
          "Line 1: A network cannot contain white space; write it as 10.0.0.0/24 or "
-         "10.0.0.0/255.255.255.0 (in 10.0.0.1 10.0.0.2)"},
+         "10.0.0.0/255.255.255.0 (in 10.0.0.1 10.0.0.2)."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(refusal([&] { pl::summarise(c.list); }), c.message) << c.list;
@@ -281,12 +281,12 @@ TEST(RangeToCidrs, Refusals) {
     };
     const Case cases[] = {
         {"10.0.0.1", "::1",
-         "Both ends of a range must be of one family: 10.0.0.1 is IPv4, ::1 is IPv6"},
-        {"10.0.0.9", "10.0.0.1", "The range runs backwards: 10.0.0.9 comes after 10.0.0.1"},
-        {"x", "10.0.0.1", "x is not an IPv4 or IPv6 address"},
+         "Both ends of a range must be of one family: 10.0.0.1 is IPv4, ::1 is IPv6."},
+        {"10.0.0.9", "10.0.0.1", "The range runs backwards: 10.0.0.9 comes after 10.0.0.1."},
+        {"x", "10.0.0.1", "x is not an IPv4 or IPv6 address."},
         {"10.0.0.0/24", "10.0.0.255",
-         "Give a single address here, without a \"/\" part (in 10.0.0.0/24)"},
-        {"", "10.0.0.1", "The address is empty: type one such as 10.1.2.3 or 2001:db8::1"},
+         "Give a single address here, without a \"/\" part (in 10.0.0.0/24)."},
+        {"", "10.0.0.1", "The address is empty: type one such as 10.1.2.3 or 2001:db8::1."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(refusal([&] { pl::range_to_cidrs(c.first, c.last); }), c.message) << c.first;
@@ -353,9 +353,9 @@ TEST(FreeSpace, EntriesOutsideTheParent) {
 
 TEST(FreeSpace, Refusals) {
     EXPECT_EQ(refusal([] { pl::free_space("10.0.0.0/33", ""); }),
-              "An IPv4 prefix length is 0 to 32, not 33");
+              "An IPv4 prefix length is 0 to 32, not 33.");
     EXPECT_EQ(refusal([] { pl::free_space("10.0.0.0/8", "10.0.0.0/24\n\nnope"); }),
-              "Line 3: nope is not an IPv4 or IPv6 address");
+              "Line 3: nope is not an IPv4 or IPv6 address.");
 }
 
 TEST(FreeSpace, GivesEveryBlockHoweverMany) {
@@ -470,16 +470,16 @@ TEST(Allocate, Refusals) {
          "These requests need 384 addresses; 10.0.0.0/24 holds 256."},
         {"10.0.0.0/16", "A 40000\nB 20000", false,
          "These requests need 98,304 addresses; 10.0.0.0/16 holds 65,536."},
-        {"10.0.0.0/24", "A /33", false, "Line 1: An IPv4 prefix length is 0 to 32, not 33"},
+        {"10.0.0.0/24", "A /33", false, "Line 1: An IPv4 prefix length is 0 to 32, not 33."},
         {"10.0.0.0/24", "A /x", false,
-         "Line 1: The prefix length must be a whole number from 0 to 32, not x (in x)"},
+         "Line 1: The prefix length must be a whole number from 0 to 32, not x (in x)."},
         {"10.0.0.0/24", "A lot", false,
-         "Line 1: The host count must be written with the digits 0 to 9, not l (in lot)"},
+         "Line 1: The host count must be written with the digits 0 to 9, not l (in lot)."},
         {"0.0.0.0/0", "A 5000000000", false,
          "Line 1: 0.0.0.0/0 is not large enough for 5,000,000,000 hosts."},
         {"10.0.0.0/24", "Caf\xe9 2", false,
-         "Line 1: The name is not UTF-8 text (in Caf\xef\xbf\xbd)"},
-        {"10.0.0.0/33", "A 2", false, "An IPv4 prefix length is 0 to 32, not 33"},
+         "Line 1: The name is not UTF-8 text (in Caf\xef\xbf\xbd)."},
+        {"10.0.0.0/33", "A 2", false, "An IPv4 prefix length is 0 to 32, not 33."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(refusal([&] { pl::allocate(c.parent, c.requests, c.nibble); }), c.message)
@@ -789,16 +789,16 @@ TEST(RangeList, RefusalsNameTheLine) {
     };
     const Case cases[] = {
         {"10.0.0.1-10.0.0.2\n10.0.0.9", "Line 2: A range is two addresses, first and last: "
-                                        "10.0.0.1-10.0.0.9 or 10.0.0.1 10.0.0.9 (in 10.0.0.9)"},
+                                        "10.0.0.1-10.0.0.9 or 10.0.0.1 10.0.0.9 (in 10.0.0.9)."},
         {"10.0.0.1-", "Line 1: A range is two addresses, first and last: 10.0.0.1-10.0.0.9 or "
-                      "10.0.0.1 10.0.0.9 (in 10.0.0.1-)"},
-        {"10.0.0.9-10.0.0.1", "Line 1: The range runs backwards: 10.0.0.9 comes after 10.0.0.1"},
+                      "10.0.0.1 10.0.0.9 (in 10.0.0.1-)."},
+        {"10.0.0.9-10.0.0.1", "Line 1: The range runs backwards: 10.0.0.9 comes after 10.0.0.1."},
         {"10.0.0.1 ::1", "Line 1: Both ends of a range must be of one family: 10.0.0.1 is IPv4, ::1 "
-                         "is IPv6"},
+                         "is IPv6."},
         {"10.0.0.1 10.0.0.2 10.0.0.3", "Line 1: An address cannot contain white space (in "
-                                       "10.0.0.2 10.0.0.3)"},
+                                       "10.0.0.2 10.0.0.3)."},
         {"10.0.0.0/24-10.0.1.0", "Line 1: Give a single address here, without a \"/\" part (in "
-                                 "10.0.0.0/24)"},
+                                 "10.0.0.0/24)."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(refusal([&] { pl::read_ranges(c.list); }), c.message) << c.list;
@@ -925,7 +925,7 @@ TEST(ListReading, InPartsRefusesTheFirstBadLine) {
     const int middle_line = static_cast<int>(std::count(list.begin(), list.begin() + middle, '\n')) + 1;
     list.insert(middle, "10.0.0.256\n");
     const std::string expected = "Line " + std::to_string(middle_line) +
-                                 ": 256 is not a number from 0 to 255 (in 10.0.0.256)";
+                                 ": 256 is not a number from 0 to 255 (in 10.0.0.256).";
     EXPECT_EQ(refusal([&] { pl::summarise(list); }), expected);
     EXPECT_EQ(on_one_processor([&] { return refusal([&] { pl::summarise(list); }); }), expected);
     EXPECT_GT(lines, 100000u);

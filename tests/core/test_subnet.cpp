@@ -210,17 +210,17 @@ TEST(Describe, Refusals) {
         {" \t\n ", "Enter a network, for example 192.168.1.0/24"},
         {"10.0.0.5\t255.255.255.0",
          "A network cannot contain white space; write it as 10.0.0.0/24 or 10.0.0.0/255.255.255.0 "
-         "(in 10.0.0.5\\u0009255.255.255.0)"},
+         "(in 10.0.0.5\\u0009255.255.255.0)."},
         {"10.0.0.5 /24",
          "A network cannot contain white space; write it as 10.0.0.0/24 or 10.0.0.0/255.255.255.0 "
-         "(in 10.0.0.5 /24)"},
+         "(in 10.0.0.5 /24)."},
         {"10.0.0.5 255.255.255.0 x",
          "A network cannot contain white space; write it as 10.0.0.0/24 or 10.0.0.0/255.255.255.0 "
-         "(in 10.0.0.5/255.255.255.0 x)"},
+         "(in 10.0.0.5/255.255.255.0 x)."},
         {"10.0.0.5 0.0.0.255",
          "0.0.0.255 is a host (wildcard) mask; use the netmask 255.255.255.0 instead (in "
-         "10.0.0.5/0.0.0.255)"},
-        {"10.0.0.0/33", "An IPv4 prefix length is 0 to 32, not 33"},
+         "10.0.0.5/0.0.0.255)."},
+        {"10.0.0.0/33", "An IPv4 prefix length is 0 to 32, not 33."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(refusal([&] { sn::describe(c.text); }), c.message) << c.text;
@@ -300,19 +300,19 @@ TEST(Split, Refusals) {
          "That would produce 340282366920938463463374607431768211456 subnets. Pick a shorter "
          "prefix."},
         {"10.0.0.0/24", "40",
-         "An IPv4 network has no prefix longer than /32, so it cannot be split into /40"},
+         "An IPv4 network has no prefix longer than /32, so it cannot be split into /40."},
         {"10.0.0.0/32", "33",
-         "An IPv4 network has no prefix longer than /32, so it cannot be split into /33"},
+         "An IPv4 network has no prefix longer than /32, so it cannot be split into /33."},
         {"::/120", "129",
-         "An IPv6 network has no prefix longer than /128, so it cannot be split into /129"},
+         "An IPv6 network has no prefix longer than /128, so it cannot be split into /129."},
         {"10.0.0.0/24", "4121", beyond},
         {"10.0.0.0/24", four_thousand_zeros, beyond},
         {"10.0.0.5 255.255.255.0", "25",
          "A network cannot contain white space; write it as 10.0.0.0/24 or 10.0.0.0/255.255.255.0 "
-         "(in 10.0.0.5 255.255.255.0)"},
-        {"10.0.0.5\\24", "25", "5\\24 is not a number from 0 to 255 (in 10.0.0.5\\24)"},
-        {"  ", "25", "The network is empty: type one such as 10.0.0.0/24 or 2001:db8::/48"},
-        {"bad", "x", "bad is not an IPv4 or IPv6 address"},  // the network is read first
+         "(in 10.0.0.5 255.255.255.0)."},
+        {"10.0.0.5\\24", "25", "5\\24 is not a number from 0 to 255 (in 10.0.0.5\\24)."},
+        {"  ", "25", "The network is empty: type one such as 10.0.0.0/24 or 2001:db8::/48."},
+        {"bad", "x", "bad is not an IPv4 or IPv6 address."},  // the network is read first
     };
     for (const auto& c : cases)
         EXPECT_EQ(refusal([&] { sn::split(c.text, c.new_prefix); }), c.message)
@@ -379,10 +379,10 @@ TEST(Fit, Refusals) {
          "::/0 is not large enough for 340282366920938463463374607431768211455 hosts."},
         {"::ffff:1.2.3.4/120", "300", "::ffff:1.2.3.0/120 is not large enough for 300 hosts."},
         {"::/0", long_count, "::/0 is not large enough for " + long_count + " hosts."},
-        {"", "5", "The network is empty: type one such as 10.0.0.0/24 or 2001:db8::/48"},
+        {"", "5", "The network is empty: type one such as 10.0.0.0/24 or 2001:db8::/48."},
         {"10.0.0.0/8 x", "",
          "A network cannot contain white space; write it as 10.0.0.0/24 or "
-         "10.0.0.0/255.255.255.0 (in 10.0.0.0/8 x)"},
+         "10.0.0.0/255.255.255.0 (in 10.0.0.0/8 x)."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(refusal([&] { sn::fit(c.text, c.hosts); }), c.message) << c.text;
@@ -395,30 +395,30 @@ TEST(NumberReader, RefusesAnythingButAWholeNumber) {
         std::string message;
     };
     const Case cases[] = {
-        {"", "Enter the host count as a whole number, for example 500"},
-        {" \t ", "Enter the host count as a whole number, for example 500"},
-        {"+", "The host count has a sign but no digits (in +)"},
-        {" - ", "The host count has a sign but no digits (in -)"},
-        {"--5", "The host count may have one sign at most (in --5)"},
-        {"+-5", "The host count may have one sign at most (in +-5)"},
-        {"2.5", "The host count must be a whole number, without a decimal point (in 2.5)"},
-        {"1,000", "The host count must be written without separators such as , or _ (in 1,000)"},
-        {"1_000", "The host count must be written without separators such as , or _ (in 1_000)"},
-        {"5 00", "The host count cannot contain white space (in 5 00)"},
-        {"5x", "The host count must be written with the digits 0 to 9, not x (in 5x)"},
-        {"1e3", "The host count must be written with the digits 0 to 9, not e (in 1e3)"},
-        {"0x10", "The host count must be written with the digits 0 to 9, not x (in 0x10)"},
+        {"", "Enter the host count as a whole number, for example 500."},
+        {" \t ", "Enter the host count as a whole number, for example 500."},
+        {"+", "The host count has a sign but no digits (in +)."},
+        {" - ", "The host count has a sign but no digits (in -)."},
+        {"--5", "The host count may have one sign at most (in --5)."},
+        {"+-5", "The host count may have one sign at most (in +-5)."},
+        {"2.5", "The host count must be a whole number, without a decimal point (in 2.5)."},
+        {"1,000", "The host count must be written without separators such as , or _ (in 1,000)."},
+        {"1_000", "The host count must be written without separators such as , or _ (in 1_000)."},
+        {"5 00", "The host count cannot contain white space (in 5 00)."},
+        {"5x", "The host count must be written with the digits 0 to 9, not x (in 5x)."},
+        {"1e3", "The host count must be written with the digits 0 to 9, not e (in 1e3)."},
+        {"0x10", "The host count must be written with the digits 0 to 9, not x (in 0x10)."},
         {"\xd9\xa5",
          "The host count must be written with the digits 0 to 9, not \xd9\xa5 (in "
-         "\xd9\xa5)"},  // ARABIC-INDIC DIGIT FIVE
+         "\xd9\xa5)."},  // ARABIC-INDIC DIGIT FIVE
         {"\xef\xbc\x95",
          "The host count must be written with the digits 0 to 9, not \xef\xbc\x95 "
-         "(in \xef\xbc\x95)"},  // FULLWIDTH DIGIT FIVE
-        {"5\xff", "The host count must be written with the digits 0 to 9, not \uFFFD (in 5\uFFFD)"},
+         "(in \xef\xbc\x95)."},  // FULLWIDTH DIGIT FIVE
+        {"5\xff", "The host count must be written with the digits 0 to 9, not \uFFFD (in 5\uFFFD)."},
         {std::string(4301, '1'),
-         "The host count is too long: it has 4,301 digits, at most 4,300 are read"},
+         "The host count is too long: it has 4,301 digits, at most 4,300 are read."},
         {std::string(4301, '0'),
-         "The host count is too long: it has 4,301 digits, at most 4,300 are read"},
+         "The host count is too long: it has 4,301 digits, at most 4,300 are read."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(refusal([&] { sn::fit("10.0.0.0/8", c.text); }), c.message) << c.text;
@@ -448,15 +448,15 @@ TEST(Contains, TestsMembership) {
         EXPECT_EQ(sn::contains(c.network, c.address), c.inside) << c.network << " " << c.address;
 
     EXPECT_EQ(refusal([] { sn::contains("10.0.0.0/8", "10.0.0.256"); }),
-              "256 is not a number from 0 to 255 (in 10.0.0.256)");
+              "256 is not a number from 0 to 255 (in 10.0.0.256).");
     EXPECT_EQ(refusal([] { sn::contains("10.0.0.0/8", "  "); }),
-              "The address is empty: type one such as 10.1.2.3 or 2001:db8::1");
+              "The address is empty: type one such as 10.1.2.3 or 2001:db8::1.");
     EXPECT_EQ(refusal([] { sn::contains("10.0.0.0/8", "10.0.0.0/8"); }),
-              "Give a single address here, without a \"/\" part (in 10.0.0.0/8)");
+              "Give a single address here, without a \"/\" part (in 10.0.0.0/8).");
     EXPECT_EQ(refusal([] { sn::contains("", "10.0.0.1"); }),
-              "The network is empty: type one such as 10.0.0.0/24 or 2001:db8::/48");
+              "The network is empty: type one such as 10.0.0.0/24 or 2001:db8::/48.");
     EXPECT_EQ(refusal([] { sn::contains("10.0.0.0/8 ", "bad"); }),
-              "bad is not an IPv4 or IPv6 address");
+              "bad is not an IPv4 or IPv6 address.");
 }
 
 TEST(Grouped, WritesCommasEveryThreeDigits) {
