@@ -1,6 +1,8 @@
 #include "apps/ip/tables.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 namespace tarnwick_ip {
 
@@ -15,7 +17,7 @@ std::size_t width(std::string_view text) {
 
 }  // namespace
 
-void write_text(const Table& table, std::string_view line_break, Output& out) {
+void write_text(const Table& table, std::string_view line_break, Out& out) {
     const std::size_t n = table.columns.size();
     std::vector<std::size_t> widths(n);
     Row row_cells(n);
@@ -37,7 +39,7 @@ void write_text(const Table& table, std::string_view line_break, Output& out) {
             pending = (table.columns[c].is_number ? 0 : pad) + 2;
         }
         out += line_break;
-        out.spill();
+        out.line_done();
     };
     for (std::size_t c = 0; c < n; ++c)
         cells[c] = table.columns[c].title;
@@ -46,10 +48,6 @@ void write_text(const Table& table, std::string_view line_break, Output& out) {
         table.fill(row, row_cells);
         append_line(cells);
     }
-}
-
-void write_csv(const Table& table, Output& out) {
-    tarnkit::report::write_csv(table, out.text, [&out] { out.spill(); });
 }
 
 }  // namespace tarnwick_ip
