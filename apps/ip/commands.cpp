@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -289,17 +290,28 @@ Table list_ranges_table(const ListRanges& list, bool grouped) {
     Table blocks = report::blocks_table(list.blocks, grouped);
     Table out{{{"Line", "line", true}}, blocks.rows, {}};
     out.columns.insert(out.columns.end(), blocks.columns.begin(), blocks.columns.end());
-    // The block's own cells, kept until the next row.
-    auto block_cells = std::make_shared<Row>(blocks.columns.size());
-    out.fill = [&list, fill = std::move(blocks.fill), block_cells](std::size_t row, Row& cells) {
-        const auto range = std::upper_bound(list.ends.begin(), list.ends.end(), row);
-        char buffer[16];
-        const int line = list.ranges[static_cast<std::size_t>(range - list.ends.begin())].line;
-        cells.set(0,
-                  {buffer, static_cast<std::size_t>(
-                               std::to_chars(buffer, buffer + sizeof buffer, line).ptr - buffer)});
-        fill(row, *block_cells);
-        std::copy(block_cells->cells.begin(), block_cells->cells.end(), cells.cells.begin() + 1);
+    // The range of the row filled last, its line's digits and the block's own
+    // cells, kept until the next row: rows come in order, range after range.
+    struct Filling {
+        explicit Filling(std::size_t columns) : block(columns) {}
+        std::size_t range = SIZE_MAX;
+        char line[16];
+        std::size_t line_size = 0;
+        Row block;
+    };
+    auto now = std::make_shared<Filling>(blocks.columns.size());
+    out.fill = [&list, fill = std::move(blocks.fill), now](std::size_t row, Row& cells) {
+        if (now->range >= list.ranges.size() || row >= list.ends[now->range] ||
+            (now->range > 0 && row < list.ends[now->range - 1])) {
+            const auto end = std::upper_bound(list.ends.begin(), list.ends.end(), row);
+            now->range = static_cast<std::size_t>(end - list.ends.begin());
+            const int line = list.ranges[now->range].line;
+            now->line_size = static_cast<std::size_t>(
+                std::to_chars(now->line, now->line + sizeof now->line, line).ptr - now->line);
+        }
+        cells.cells[0] = {now->line, now->line_size};
+        fill(row, now->block);
+        std::copy(now->block.cells.begin(), now->block.cells.end(), cells.cells.begin() + 1);
     };
     return out;
 }
