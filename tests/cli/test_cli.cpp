@@ -1,76 +1,15 @@
 // tarnwick-ip from the outside: each command's output in text, JSON and CSV,
 // lists from files and standard input, refusals, usage errors and exit codes.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "cli.hpp"
 #include "tarnkit/json.hpp"
-
-namespace fs = std::filesystem;
-using Json = nlohmann::ordered_json;
 
 namespace {
 
-struct Ran {
-    std::string out;
-    std::string err;
-    int status;
-};
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string quoted(const std::string& arg) {
-    std::string out = "'";
-    for (char c : arg)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// A folder of its own for each test, for inputs and outputs.
-class Cli : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tarnwick-ip-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    // Runs tarnwick-ip with `args`, `input` on standard input.
-    Ran run(const std::vector<std::string>& args, const std::string& input = "") {
-        write_file(dir / "stdin", input);
-        std::string command = quoted(TARNWICK_IP);
-        for (const std::string& arg : args)
-            command.append(" ").append(quoted(arg));
-        command.append(" <").append(quoted((dir / "stdin").string()));
-        command.append(" >").append(quoted((dir / "stdout").string()));
-        command.append(" 2>").append(quoted((dir / "stderr").string()));
-        const int status = std::system(command.c_str());
-        return {slurp(dir / "stdout"), slurp(dir / "stderr"),
-                WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-    }
-
-    std::string file(const std::string& name, const std::string& text) {
-        write_file(dir / name, text);
-        return (dir / name).string();
-    }
-
-    fs::path dir;
-};
+using namespace tarnwick_ip_test;
+using Json = nlohmann::ordered_json;
 
 std::vector<std::string> lines_of(const std::string& text, const std::string& line_break = "\n") {
     std::vector<std::string> out;
