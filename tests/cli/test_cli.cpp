@@ -188,6 +188,17 @@ TEST_F(Cli, RefusalsAndUsageErrorsExitWithTwo) {
         {{"contains", "10.0.0.0/8", "10.0.0.1", "--csv"},
          "",
          "contains has no table; its answer is the exit status, or --json." + help},
+        {{"range", "10.0.0.1", "10.0.0.2", "10.0.0.3"},
+         "",
+         "Write range as: tarnwick-ip range FIRST LAST or tarnwick-ip range [FILE]." + help},
+        {{"plan", "10.0.0.0/8", "a", "b"},
+         "",
+         "Write plan as: tarnwick-ip plan PARENT [FILE] [--nibble]." + help},
+        // One operand is always a list's file, even one that reads as an address.
+        {{"range", "10.0.0.1"}, "", "There is no file 10.0.0.1.\n"},
+        {{"range"},
+         "10.0.0.1-10.0.0.5\n\n10.0.0.9-10.0.0.1\n",
+         "Line 3: The range runs backwards: 10.0.0.9 comes after 10.0.0.1\n"},
     };
     for (const Case& c : cases) {
         const Ran r = run(c.args, c.input);
@@ -195,6 +206,26 @@ TEST_F(Cli, RefusalsAndUsageErrorsExitWithTwo) {
         EXPECT_EQ(r.err, c.message);
         EXPECT_EQ(r.out, "") << c.message;
     }
+}
+
+// The whole list is read and checked before the first block is written, also
+// when the answer is many times larger than the pieces output leaves in.
+TEST_F(Cli, ListOfRangesIsRefusedBeforeAnyOutput) {
+    std::string list;
+    for (int i = 0; i < 100'000; ++i)
+        list += "10.0.0.0-10.0.255.255\n";
+    list += "10.0.0.9-10.0.0.1\n";
+    for (const char* format : {"--json", "--csv", "--"}) {
+        const Ran r = run({"range", format}, list);
+        EXPECT_EQ(r.status, 2) << format;
+        EXPECT_EQ(r.err, "Line 100001: The range runs backwards: 10.0.0.9 comes after 10.0.0.1\n");
+        EXPECT_EQ(r.out.size(), 0u) << format;
+    }
+    list.resize(list.rfind("10.0.0.9"));
+    const Ran whole = run({"range", "--csv"}, list);
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(lines_of(whole.out, "\r\n").size(), 100'001u);
+    EXPECT_TRUE(whole.out.ends_with("\r\n100000,10.0.0.0/16,10.0.0.0,10.0.255.255,65536\r\n"));
 }
 
 TEST_F(Cli, RefusesListsOver256MiB) {
