@@ -1,15 +1,21 @@
-// The command line of tarnwick-ip: its commands, options and help text.
+// The command line of tarnwick-ip: its options, the reading of its arguments
+// and the help text, which the table of commands (commands.hpp) completes.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "tarnkit/report.hpp"
+
 namespace tarnwick_ip {
+
+struct Command;
 
 enum class Format { text, json, csv };
 
 struct Arguments {
-    std::string command;  // empty with --help or --version
+    const Command* command = nullptr;  // none with --help or --version
     std::vector<std::string> operands;
     Format format = Format::text;
     bool nibble = false;
@@ -21,8 +27,8 @@ struct Arguments {
 // for a usage error, with a message that points to --help.
 Arguments read_arguments(const std::vector<std::string>& args);
 
-// The --help text: usage, commands, options and exit status, one line break
-// ("\n") after every line.
-extern const char* const HELP;
+// The --help text: usage, commands, options and exit status, `line_break`
+// after every line.
+void write_help(std::string_view line_break, tarnkit::report::Out& out);
 
 }  // namespace tarnwick_ip

@@ -1,10 +1,18 @@
 #include "apps/ip/commands.hpp"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "apps/ip/list_file.hpp"
 #include "apps/ip/records.hpp"
 #include "tarnkit/ip.hpp"
 #include "tarnkit/json.hpp"
 #include "tarnkit/plan.hpp"
+#include "tarnkit/report.hpp"
 #include "tarnkit/utf8.hpp"
 
 namespace tarnwick_ip {
@@ -12,24 +20,16 @@ namespace tarnwick_ip {
 namespace {
 
 namespace ip = tarnkit::ip;
+namespace json = tarnkit::json;
 namespace plan = tarnkit::plan;
+namespace report = tarnkit::report;
 namespace subnet = tarnkit::subnet;
 
-constexpr std::string_view NL = tarnkit::json::LINE_BREAK;
+constexpr std::string_view NL = json::LINE_BREAK;
 
-void write_json(const Json& value, Output& out) {
-    out += tarnkit::json::write(value);
-    out += NL;
-}
-
-// The cidr of a network as the kit's jobs read it: trimmed, host bits cleared.
-std::string cidr_of(std::string_view text) {
-    return ip::cidr_text(ip::read_network(text));
-}
-
-std::string address_of(std::string_view text) {
-    const ip::Address a = ip::parse_address(tarnkit::utf8::trim(text));
-    return ip::address_text(a.value, a.version);
+// An address operand as the kit's range reader takes it: trimmed.
+ip::Address address_operand(std::string_view text) {
+    return ip::parse_address(tarnkit::utf8::trim(text));
 }
 
 // The list of a list command: its FILE operand at `at`, or standard input.
@@ -37,81 +37,131 @@ std::string list_operand(const Arguments& args, std::size_t at) {
     return read_list_file(at < args.operands.size() ? args.operands[at] : "-");
 }
 
+void write_line(std::string_view text, Out& out) {
+    out += text;
+    out += NL;
+    out.line_done();
+}
+
+void write_count_line(std::string_view label, const Count& n, Out& out) {
+    out += label;
+    out += ": ";
+    out += subnet::grouped(n);
+    out += NL;
+    out.line_done();
+}
+
 // Findings below a text report, after a blank line; on standard error for CSV.
 void write_findings_for(const Arguments& args, const std::vector<Finding>& findings, Outcome& o) {
     if (findings.empty()) return;
     if (args.format == Format::csv) return write_findings(findings, NL, o.err);
     o.out += NL;
-    write_findings(findings, NL, o.out.text);
+    write_findings(findings, NL, o.out);
 }
 
-// A block table, or `none` when there are no blocks.
-void write_blocks(const Arguments& args, const std::vector<std::string>& blocks,
-                  std::string_view none, Outcome& o) {
-    if (args.format == Format::csv) return write_csv(blocks_table(blocks, false), o.out);
-    if (blocks.empty()) {
-        o.out += none;
+// A text table of blocks, or `none` when there are none.
+void write_blocks_text(std::span<const ip::Network> blocks, std::string_view none, Out& out) {
+    if (blocks.empty())
+        write_line(none, out);
+    else
+        write_text(report::blocks_table(blocks, true), NL, out);
+}
+
+void write_cidrs(std::span<const ip::Network> blocks, json::Writer& w, Out& out) {
+    char buffer[ip::max_cidr_text];
+    w.open_array();
+    for (const ip::Network& net : blocks) {
+        w.value(cidr_view(net, buffer));
+        out.line_done();
+    }
+    w.close();
+}
+
+// ---- One network
+
+void write_record(const Arguments& args, const NetworkDescription& d, Outcome& o) {
+    if (args.format == Format::json) {
+        json::Writer w(o.out.text);
+        write_record_json(d, w);
         o.out += NL;
+    } else if (args.format == Format::csv) {
+        report::write_csv(report::records_table({&d, 1}), o.out);
     } else {
-        write_text(blocks_table(blocks, true), NL, o.out);
+        write_description(d, NL, o.out);
     }
 }
 
-void write_count_line(std::string_view label, const Count& n, Output& out) {
-    out += label;
-    out += ": ";
-    out += subnet::grouped(n);
-    out += NL;
+void run_describe(const Arguments& args, Outcome& o) {
+    write_record(args, subnet::describe(args.operands[0]), o);
 }
 
-void run_one_record(const Arguments& args, const NetworkDescription& d, Outcome& o) {
-    if (args.format == Format::json)
-        write_json(record_json(d), o.out);
-    else if (args.format == Format::csv)
-        write_csv(records_table({d}), o.out);
-    else
-        write_description(d, NL, o.out);
+void run_fit(const Arguments& args, Outcome& o) {
+    write_record(args, subnet::fit(args.operands[0], args.operands[1]), o);
 }
 
 void run_split(const Arguments& args, Outcome& o) {
     const std::vector<NetworkDescription> subnets =
         subnet::split(args.operands[0], args.operands[1]);
-    if (args.format == Format::csv) {
-        write_csv(records_table(subnets), o.out);
-    } else if (args.format == Format::json) {
-        Json list = Json::array();
-        for (const NetworkDescription& d : subnets)
-            list.push_back(record_json(d));
-        write_json({{"network", cidr_of(args.operands[0])},
-                    {"prefix", subnets.front().prefix},
-                    {"subnets", std::move(list)}},
-                   o.out);
-    } else {
-        write_text(subnets_table(subnets), NL, o.out);
+    if (args.format == Format::csv) return report::write_csv(report::records_table(subnets), o.out);
+    if (args.format == Format::text) return write_text(subnets_table(subnets), NL, o.out);
+    char buffer[ip::max_cidr_text];
+    json::Writer w(o.out.text);
+    w.open_object();
+    w.key("network");
+    w.value(cidr_view(ip::read_network(args.operands[0]), buffer));
+    w.key("prefix");
+    w.value(subnets.front().prefix);
+    w.key("subnets");
+    w.open_array();
+    for (const NetworkDescription& d : subnets) {
+        write_record_json(d, w);
+        o.out.line_done();
     }
+    w.close();
+    w.close();
+    o.out += NL;
 }
 
 void run_contains(const Arguments& args, Outcome& o) {
-    const bool inside = subnet::contains(args.operands[0], args.operands[1]);
-    const std::string network = cidr_of(args.operands[0]);
-    const std::string address = address_of(args.operands[1]);
+    const ip::Network net = ip::read_network(args.operands[0]);
+    const ip::Address address = address_operand(args.operands[1]);
+    const bool inside = ip::contains(net, address);
     o.status = inside ? 0 : 1;
+    char network_buffer[ip::max_cidr_text], address_buffer[ip::max_text];
+    const std::string_view network_text = cidr_view(net, network_buffer);
+    const std::string_view address_text = address_view(address, address_buffer);
     if (args.format == Format::json) {
-        write_json({{"network", network}, {"address", address}, {"contains", inside}}, o.out);
-    } else {
-        o.out += address + (inside ? " is inside " : " is not inside ") + network + ".";
+        json::Writer w(o.out.text);
+        w.open_object();
+        w.key("network");
+        w.value(network_text);
+        w.key("address");
+        w.value(address_text);
+        w.key("contains");
+        w.value(inside);
+        w.close();
         o.out += NL;
+    } else {
+        o.out += address_text;
+        o.out += inside ? " is inside " : " is not inside ";
+        o.out += network_text;
+        write_line(".", o.out);
     }
 }
+
+// ---- Lists
 
 void run_summarise(const Arguments& args, Outcome& o) {
     const plan::Summary s = plan::summarise(list_operand(args, 0));
     if (args.format == Format::json) {
-        write_json(tarnkit::report::summary_json(s), o.out);
+        report::write_summary_json(s, o.out);
+        o.out += NL;
         return;
     }
-    write_blocks(args, s.networks, "The list holds no addresses.", o);
-    if (args.format == Format::text) {
+    if (args.format == Format::csv) {
+        report::write_summary_csv(s, o.out);
+    } else {
+        write_blocks_text(s.networks, "The list holds no addresses.", o.out);
         o.out += NL;
         write_count_line("IPv4 addresses", s.v4_addresses, o.out);
         write_count_line("IPv6 addresses", s.v6_addresses, o.out);
@@ -119,33 +169,20 @@ void run_summarise(const Arguments& args, Outcome& o) {
     write_findings_for(args, s.findings, o);
 }
 
-void run_range(const Arguments& args, Outcome& o) {
-    const std::vector<std::string> blocks =
-        plan::range_to_cidrs(args.operands[0], args.operands[1]);
-    if (args.format == Format::json) {
-        write_json({{"first", address_of(args.operands[0])},
-                    {"last", address_of(args.operands[1])},
-                    {"addresses", subnet::digits(block_addresses(blocks))},
-                    {"networks", blocks}},
-                   o.out);
-        return;
-    }
-    write_blocks(args, blocks, "", o);
-    if (args.format == Format::text) {
-        o.out += NL;
-        write_count_line("Addresses", block_addresses(blocks), o.out);
-    }
-}
-
 void run_free(const Arguments& args, Outcome& o) {
     const plan::FreeSpace f = plan::free_space(args.operands[0], list_operand(args, 1));
-    const std::string parent = cidr_of(args.operands[0]);
+    const ip::Network parent = plan::read_parent(args.operands[0]);
     if (args.format == Format::json) {
-        write_json(tarnkit::report::free_json(parent, f), o.out);
+        report::write_free_json(parent, f, o.out);
+        o.out += NL;
         return;
     }
-    write_blocks(args, f.free, "Nothing in " + parent + " is free.", o);
-    if (args.format == Format::text) {
+    if (args.format == Format::csv) {
+        report::write_free_csv(f, o.out);
+    } else {
+        char buffer[ip::max_cidr_text];
+        write_blocks_text(
+            f.free, "Nothing in " + std::string(cidr_view(parent, buffer)) + " is free.", o.out);
         o.out += NL;
         write_count_line("Free addresses", f.free_addresses, o.out);
     }
@@ -163,45 +200,190 @@ Table allocations_table(const plan::Plan& p) {
             [&p](std::size_t row, Row& cells) {
                 const plan::Allocation& a = p.allocations[row];
                 cells.cells = {a.name, {}, a.block.cidr, a.block.first, a.block.last, {}};
-                cells.make(1, subnet::grouped(a.hosts));
-                cells.make(5, subnet::grouped(a.block.usable));
+                cells.set(1, subnet::grouped(a.hosts));
+                cells.set(5, subnet::grouped(a.block.usable));
             }};
 }
 
 void run_plan(const Arguments& args, Outcome& o) {
     const plan::Plan p = plan::allocate(args.operands[0], list_operand(args, 1), args.nibble);
-    const std::string parent = cidr_of(args.operands[0]);
+    const ip::Network parent = plan::read_parent(args.operands[0]);
     if (args.format == Format::json) {
-        write_json(tarnkit::report::plan_json(parent, p), o.out);
-    } else if (args.format == Format::csv) {
-        o.out += tarnkit::report::plan_csv(p);
-    } else {
-        if (p.allocations.empty()) {
-            o.out += "There are no requests.";
-            o.out += NL;
-        } else {
-            write_text(allocations_table(p), NL, o.out);
-        }
+        report::write_plan_json(parent, p, o.out);
         o.out += NL;
-        o.out += "Left free in " + parent + ":";
-        o.out += NL;
-        write_blocks(args, p.free, "nothing.", o);
+        return;
     }
+    if (args.format == Format::csv) return report::write_plan_csv(p, o.out);
+    if (p.allocations.empty())
+        write_line("There are no requests.", o.out);
+    else
+        write_text(allocations_table(p), NL, o.out);
+    o.out += NL;
+    char buffer[ip::max_cidr_text];
+    o.out += "Left free in ";
+    o.out += cidr_view(parent, buffer);
+    write_line(":", o.out);
+    write_blocks_text(p.free, "nothing.", o.out);
 }
+
+// ---- Ranges
+
+// The members of a range's JSON object after any "line": its ends, the
+// addresses it holds and its blocks.
+void write_range_members(const ip::Address& first, const ip::Address& last,
+                         std::span<const ip::Network> blocks, json::Writer& w, Out& out) {
+    char buffer[ip::max_text];
+    w.key("first");
+    w.value(address_view(first, buffer));
+    w.key("last");
+    w.value(address_view(last, buffer));
+    w.key("addresses");
+    w.value(subnet::digits(plan::block_addresses(blocks)));
+    w.key("networks");
+    write_cidrs(blocks, w, out);
+}
+
+void run_range(const Arguments& args, Outcome& o) {
+    const std::vector<ip::Network> blocks =
+        plan::range_to_cidrs(args.operands[0], args.operands[1]);
+    if (args.format == Format::csv)
+        return report::write_csv(report::blocks_table(blocks, false), o.out);
+    if (args.format == Format::text) {
+        write_text(report::blocks_table(blocks, true), NL, o.out);
+        o.out += NL;
+        return write_count_line("Addresses", plan::block_addresses(blocks), o.out);
+    }
+    json::Writer w(o.out.text);
+    w.open_object();
+    write_range_members(address_operand(args.operands[0]), address_operand(args.operands[1]),
+                        blocks, w, o.out);
+    w.close();
+    o.out += NL;
+}
+
+// The ranges of a list with their blocks, all of them one after another.
+struct ListRanges {
+    std::vector<plan::AddressRange> ranges;
+    std::vector<ip::Network> blocks;
+    std::vector<std::size_t> ends;  // where each range's blocks end in `blocks`
+
+    std::span<const ip::Network> blocks_of(std::size_t range) const {
+        const std::size_t begin = range == 0 ? 0 : ends[range - 1];
+        return std::span(blocks).subspan(begin, ends[range] - begin);
+    }
+};
+
+ListRanges read_list_ranges(std::string_view list) {
+    ListRanges out;
+    out.ranges = plan::read_ranges(list);
+    out.ends.reserve(out.ranges.size());
+    for (const plan::AddressRange& range : out.ranges) {
+        const std::vector<ip::Network> blocks = plan::range_blocks(range);
+        out.blocks.insert(out.blocks.end(), blocks.begin(), blocks.end());
+        out.ends.push_back(out.blocks.size());
+    }
+    return out;
+}
+
+// The blocks table with the line of each block's range in a first column.
+Table list_ranges_table(const ListRanges& list, bool grouped) {
+    Table blocks = report::blocks_table(list.blocks, grouped);
+    Table out{{{"Line", "line", true}}, blocks.rows, {}};
+    out.columns.insert(out.columns.end(), blocks.columns.begin(), blocks.columns.end());
+    // The range of the row filled last, its line's digits and the block's own
+    // cells, kept until the next row: rows come in order, range after range.
+    struct Filling {
+        explicit Filling(std::size_t columns) : block(columns) {}
+        std::size_t range = SIZE_MAX;
+        char line[16];
+        std::size_t line_size = 0;
+        Row block;
+    };
+    auto now = std::make_shared<Filling>(blocks.columns.size());
+    out.fill = [&list, fill = std::move(blocks.fill), now](std::size_t row, Row& cells) {
+        if (now->range >= list.ranges.size() || row >= list.ends[now->range] ||
+            (now->range > 0 && row < list.ends[now->range - 1])) {
+            const auto end = std::upper_bound(list.ends.begin(), list.ends.end(), row);
+            now->range = static_cast<std::size_t>(end - list.ends.begin());
+            const int line = list.ranges[now->range].line;
+            now->line_size = static_cast<std::size_t>(
+                std::to_chars(now->line, now->line + sizeof now->line, line).ptr - now->line);
+        }
+        cells.cells[0] = {now->line, now->line_size};
+        fill(row, now->block);
+        std::copy(now->block.cells.begin(), now->block.cells.end(), cells.cells.begin() + 1);
+    };
+    return out;
+}
+
+void run_range_list(const Arguments& args, Outcome& o) {
+    const ListRanges list = read_list_ranges(list_operand(args, 0));
+    if (args.format == Format::csv) return report::write_csv(list_ranges_table(list, false), o.out);
+    if (args.format == Format::text) {
+        if (list.ranges.empty())
+            write_line("The list holds no ranges.", o.out);
+        else
+            write_text(list_ranges_table(list, true), NL, o.out);
+        o.out += NL;
+        return write_count_line("Addresses", plan::block_addresses(list.blocks), o.out);
+    }
+    json::Writer w(o.out.text);
+    w.open_object();
+    w.key("ranges");
+    w.open_array();
+    for (std::size_t i = 0; i < list.ranges.size(); ++i) {
+        const plan::AddressRange& range = list.ranges[i];
+        w.open_object();
+        w.key("line");
+        w.value(range.line);
+        write_range_members(range.first, range.last, list.blocks_of(i), w, o.out);
+        w.close();
+    }
+    w.close();
+    w.close();
+    o.out += NL;
+}
+
+constexpr Command COMMANDS[] = {
+    {"describe", "NETWORK", 1, 1,
+     "The network's mask, wildcard, broadcast, first and last usable addresses, counts and "
+     "kind. NETWORK is 10.0.0.5/24, 10.0.0.5/255.255.255.0, \"10.0.0.5 255.255.255.0\" or "
+     "2001:db8::/48; host bits are kept as the address and cleared in the network.",
+     run_describe},
+    {"split", "NETWORK PREFIX", 2, 2,
+     "The subnets of length PREFIX inside NETWORK, in address order (at most 65,536 of them).",
+     run_split},
+    {"fit", "NETWORK HOSTS", 2, 2,
+     "The smallest block at the start of NETWORK with room for HOSTS hosts.", run_fit},
+    {"contains", "NETWORK ADDRESS", 2, 2,
+     "Whether ADDRESS lies inside NETWORK; the answer is also the exit status.", run_contains},
+    {"summarise", "[FILE]", 0, 1,
+     "The fewest networks that hold exactly the addresses of a list, their address counts, and "
+     "findings about the list: entries listed twice, inside others, overlapping, or with host "
+     "bits set.",
+     run_summarise},
+    {"range", "FIRST LAST", 2, 2, "The fewest networks that cover FIRST to LAST.", run_range},
+    {"range", "[FILE]", 0, 1,
+     "The same for each range of a list, one a line (\"first-last\", \"first - last\", with an "
+     "en dash, or \"first last\"), in the list's order: each network with the line of its "
+     "range, in a Line column, a \"line\" field in CSV, or in JSON {\"ranges\": [{\"line\", "
+     "\"first\", \"last\", \"addresses\", \"networks\"}...]}. With one operand, range reads "
+     "the list from FILE.",
+     run_range_list},
+    {"free", "PARENT [FILE]", 1, 2,
+     "The blocks of PARENT that no entry of a list uses, with the list's findings (and entries "
+     "outside PARENT).",
+     run_free},
+    {"plan", "PARENT [FILE]", 1, 2,
+     "Blocks inside PARENT for a list of requests, placed largest first, each at the lowest "
+     "free address, and what is left free.",
+     run_plan},
+};
 
 }  // namespace
 
-void run_command(const Arguments& args, Outcome& o) {
-    const std::string& c = args.command;
-    const std::vector<std::string>& v = args.operands;
-    if (c == "describe") return run_one_record(args, subnet::describe(v[0]), o);
-    if (c == "fit") return run_one_record(args, subnet::fit(v[0], v[1]), o);
-    if (c == "split") return run_split(args, o);
-    if (c == "contains") return run_contains(args, o);
-    if (c == "summarise") return run_summarise(args, o);
-    if (c == "range") return run_range(args, o);
-    if (c == "free") return run_free(args, o);
-    run_plan(args, o);
+std::span<const Command> commands() {
+    return COMMANDS;
 }
 
 }  // namespace tarnwick_ip

@@ -1,6 +1,8 @@
 // tarnwick-ip: describe, split, fit and contains for one network, and
-// summarise, range, free and plan for lists, on the command line. Writes all
-// its output at the end, so that a refusal leaves nothing half written.
+// summarise, range, free and plan for lists, on the command line. Each job
+// works out its whole answer first and then writes it as it goes, in pieces;
+// a refusal, running out of memory too, comes before any of it and leaves
+// nothing on standard output.
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -30,6 +32,8 @@ namespace {
 
 using namespace tarnwick_ip;
 
+constexpr std::string_view LINE_BREAK = tarnkit::json::LINE_BREAK;
+
 // The arguments after the program's name, in UTF-8 (on Windows from the
 // wide command line, whatever the system's code page).
 std::vector<std::string> utf8_arguments(int argc, char** argv) {
@@ -53,16 +57,38 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
 #endif
 }
 
-// Text with "\n" line breaks, with the system's line breaks.
-std::string with_line_breaks(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += tarnkit::json::LINE_BREAK;
-        else
-            out += c;
+// Writes a refusal's message to standard error and gives the exit status
+// of a refusal. Takes no memory: it is also what running out of it ends in.
+int refused(const char* message) {
+    std::fputs(message, stderr);
+    std::fwrite(LINE_BREAK.data(), 1, LINE_BREAK.size(), stderr);
+    std::fflush(stderr);
+    return 2;
+}
+
+// The program but for running out of memory. Its output is kept until
+// the answer is written, so that a refusal leaves nothing half written.
+int run(int argc, char** argv) {
+    Outcome o(stdout);
+    try {
+        const Arguments args = read_arguments(utf8_arguments(argc, argv));
+        if (args.help) {
+            write_help(LINE_BREAK, o.out);
+        } else if (args.version) {
+            o.out += "tarnwick-ip ";
+            o.out += tarnkit::VERSION;
+            o.out += LINE_BREAK;
+        } else {
+            args.command->run(args, o);
+        }
+    } catch (const tarnkit::InputError& e) {
+        return refused(e.what());
     }
-    return out;
+    const bool written = o.out.finish();
+    std::fwrite(o.err.text.data(), 1, o.err.text.size(), stderr);
+    if (!written) return refused("The output could not be written.");
+    std::fflush(stderr);
+    return o.status;
 }
 
 }  // namespace
@@ -75,32 +101,12 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stderr), _O_BINARY);
     SetConsoleOutputCP(CP_UTF8);
 #endif
-    const std::string nl(tarnkit::json::LINE_BREAK);
-    Outcome o{Output(stdout), "", 0};
+    // Output leaves in pieces of a mebibyte: no stream buffer to fill, or to
+    // take memory for when memory is short.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     try {
-        const Arguments args = read_arguments(utf8_arguments(argc, argv));
-        if (args.help)
-            o.out += with_line_breaks(HELP);
-        else if (args.version)
-            o.out += "tarnwick-ip " + std::string(tarnkit::VERSION) + nl;
-        else
-            run_command(args, o);
-    } catch (const tarnkit::InputError& e) {
-        o.out.drop();
-        o.err = e.what() + nl;
-        o.status = 2;
+        return run(argc, argv);
     } catch (const std::bad_alloc&) {
-        o.out.drop();
-        o.err = "There is not enough memory for this job." + nl;
-        o.status = 2;
+        return refused("Not enough memory for this job.");
     }
-    const bool written = o.out.finish();
-    Output err(stderr);
-    err += o.err;
-    if (!written) {
-        err += "The output could not be written." + nl;
-        o.status = 2;
-    }
-    err.finish();
-    return o.status;
 }

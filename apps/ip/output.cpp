@@ -2,6 +2,10 @@
 
 namespace tarnwick_ip {
 
+Output::Output(std::FILE* stream) : _stream(stream) {
+    text.reserve(PIECE_BYTES + LINE_ROOM);
+}
+
 void Output::_write() {
     if (!text.empty() && std::fwrite(text.data(), 1, text.size(), _stream) != text.size())
         _failed = true;

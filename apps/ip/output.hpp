@@ -4,37 +4,29 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <string>
-#include <string_view>
+
+#include "tarnkit/report.hpp"
 
 namespace tarnwick_ip {
 
-class Output {
+class Output : public tarnkit::report::Out {
   public:
-    explicit Output(std::FILE* stream) : _stream(stream) {}
+    // Takes the room for a piece and the line that ends it at once, before
+    // any work: writing the answer then takes no more memory for its text.
+    explicit Output(std::FILE* stream);
 
-    std::string text;  // what is not written yet
-
-    Output& operator+=(std::string_view more) {
-        text += more;
-        return *this;
-    }
-    Output& operator+=(char c) {
-        text += c;
-        return *this;
-    }
-
-    // Writes the text out once it has grown large.
-    void spill() {
-        if (text.size() >= _SPILL_BYTES) _write();
+    // Passes the text on once it has grown to a piece.
+    void line_done() override {
+        if (text.size() >= PIECE_BYTES) _write();
     }
     // Writes the rest and flushes; false if any writing failed.
     bool finish();
-    // Forgets what is not written yet.
-    void drop() { text.clear(); }
+
+    static constexpr std::size_t PIECE_BYTES = std::size_t{1} << 20;
+    // Room beyond a piece for the line that ends it.
+    static constexpr std::size_t LINE_ROOM = std::size_t{64} << 10;
 
   private:
-    static constexpr std::size_t _SPILL_BYTES = std::size_t{1} << 20;
     void _write();
 
     std::FILE* _stream;

@@ -1,36 +1,37 @@
-// The kit's results in the command line's forms: JSON values, table rows and
+// The kit's results in the command line's forms: JSON, table rows and
 // labelled text. Every count in JSON is a string of digits (counts reach 2^128).
 #pragma once
 
-#include <nlohmann/json.hpp>
-#include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "apps/ip/tables.hpp"
+#include "tarnkit/ip.hpp"
+#include "tarnkit/json.hpp"
 #include "tarnkit/plan.hpp"
-#include "tarnkit/report.hpp"
 #include "tarnkit/subnet.hpp"
 
 namespace tarnwick_ip {
 
-using Json = nlohmann::ordered_json;
 using tarnkit::plan::Finding;
-using tarnkit::report::block_addresses;
-using tarnkit::report::blocks_table;
-using tarnkit::report::findings_json;
-using tarnkit::report::record_json;
-using tarnkit::report::records_table;
 using tarnkit::subnet::Count;
 using tarnkit::subnet::NetworkDescription;
 
+// A network's cidr, or an address, written into `buffer`.
+std::string_view cidr_view(const tarnkit::ip::Network& net,
+                           char (&buffer)[tarnkit::ip::max_cidr_text]);
+std::string_view address_view(const tarnkit::ip::Address& a, char (&buffer)[tarnkit::ip::max_text]);
+
 // The subnets of a split in text: network, first and last usable, broadcast, usable.
-Table subnets_table(const std::vector<NetworkDescription>& records);
+Table subnets_table(std::span<const NetworkDescription> records);
 // A description as labelled lines.
-void write_description(const NetworkDescription& d, std::string_view line_break, Output& out);
+void write_description(const NetworkDescription& d, std::string_view line_break, Out& out);
+// A description as one JSON object at the writer's place, in the fields and
+// the order of the kit's report::record_json.
+void write_record_json(const NetworkDescription& d, tarnkit::json::Writer& w);
 
 // Each finding as "severity: title (lines …)" and its detail indented below.
-void write_findings(const std::vector<Finding>& findings, std::string_view line_break,
-                    std::string& out);
+void write_findings(const std::vector<Finding>& findings, std::string_view line_break, Out& out);
 
 }  // namespace tarnwick_ip

@@ -1,6 +1,9 @@
 #include "apps/ip/tables.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
 
 namespace tarnwick_ip {
 
@@ -15,7 +18,7 @@ std::size_t width(std::string_view text) {
 
 }  // namespace
 
-void write_text(const Table& table, std::string_view line_break, Output& out) {
+void write_text(const Table& table, std::string_view line_break, Out& out) {
     const std::size_t n = table.columns.size();
     std::vector<std::size_t> widths(n);
     Row row_cells(n);
@@ -27,17 +30,27 @@ void write_text(const Table& table, std::string_view line_break, Output& out) {
         for (std::size_t c = 0; c < n; ++c)
             widths[c] = std::max(widths[c], width(cells[c]));
     }
+    // Each line is put together in place: as many spaces as it takes bytes,
+    // then its cells over them.
+    std::vector<std::size_t> before(n);  // the spaces before each cell
     const auto append_line = [&](const std::vector<std::string_view>& line) {
         std::size_t pending = 0;  // spaces owed before the next cell; none at a line's end
+        std::size_t size = line_break.size();
         for (std::size_t c = 0; c < n; ++c) {
             const std::size_t pad = widths[c] - width(line[c]);
             if (table.columns[c].is_number) pending += pad;
-            out.text.append(pending, ' ');
-            out += line[c];
+            before[c] = pending;
+            size += pending + line[c].size();
             pending = (table.columns[c].is_number ? 0 : pad) + 2;
         }
-        out += line_break;
-        out.spill();
+        std::string& text = out.text;
+        const std::size_t at = text.size();
+        text.append(size, ' ');
+        char* to = text.data() + at;
+        for (std::size_t c = 0; c < n; ++c)
+            to = std::copy(line[c].begin(), line[c].end(), to + before[c]);
+        std::copy(line_break.begin(), line_break.end(), to);
+        out.line_done();
     };
     for (std::size_t c = 0; c < n; ++c)
         cells[c] = table.columns[c].title;
@@ -46,10 +59,6 @@ void write_text(const Table& table, std::string_view line_break, Output& out) {
         table.fill(row, row_cells);
         append_line(cells);
     }
-}
-
-void write_csv(const Table& table, Output& out) {
-    tarnkit::report::write_csv(table, out.text, [&out] { out.spill(); });
 }
 
 }  // namespace tarnwick_ip

@@ -1,76 +1,15 @@
 // tarnwick-ip from the outside: each command's output in text, JSON and CSV,
 // lists from files and standard input, refusals, usage errors and exit codes.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "cli.hpp"
 #include "tarnkit/json.hpp"
-
-namespace fs = std::filesystem;
-using Json = nlohmann::ordered_json;
 
 namespace {
 
-struct Ran {
-    std::string out;
-    std::string err;
-    int status;
-};
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string quoted(const std::string& arg) {
-    std::string out = "'";
-    for (char c : arg)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// A folder of its own for each test, for inputs and outputs.
-class Cli : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tarnwick-ip-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    // Runs tarnwick-ip with `args`, `input` on standard input.
-    Ran run(const std::vector<std::string>& args, const std::string& input = "") {
-        write_file(dir / "stdin", input);
-        std::string command = quoted(TARNWICK_IP);
-        for (const std::string& arg : args)
-            command.append(" ").append(quoted(arg));
-        command.append(" <").append(quoted((dir / "stdin").string()));
-        command.append(" >").append(quoted((dir / "stdout").string()));
-        command.append(" 2>").append(quoted((dir / "stderr").string()));
-        const int status = std::system(command.c_str());
-        return {slurp(dir / "stdout"), slurp(dir / "stderr"),
-                WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-    }
-
-    std::string file(const std::string& name, const std::string& text) {
-        write_file(dir / name, text);
-        return (dir / name).string();
-    }
-
-    fs::path dir;
-};
+using namespace tarnwick_ip_test;
+using Json = nlohmann::ordered_json;
 
 std::vector<std::string> lines_of(const std::string& text, const std::string& line_break = "\n") {
     std::vector<std::string> out;
@@ -249,6 +188,17 @@ TEST_F(Cli, RefusalsAndUsageErrorsExitWithTwo) {
         {{"contains", "10.0.0.0/8", "10.0.0.1", "--csv"},
          "",
          "contains has no table; its answer is the exit status, or --json." + help},
+        {{"range", "10.0.0.1", "10.0.0.2", "10.0.0.3"},
+         "",
+         "Write range as: tarnwick-ip range FIRST LAST or tarnwick-ip range [FILE]." + help},
+        {{"plan", "10.0.0.0/8", "a", "b"},
+         "",
+         "Write plan as: tarnwick-ip plan PARENT [FILE] [--nibble]." + help},
+        // One operand is always a list's file, even one that reads as an address.
+        {{"range", "10.0.0.1"}, "", "There is no file 10.0.0.1.\n"},
+        {{"range"},
+         "10.0.0.1-10.0.0.5\n\n10.0.0.9-10.0.0.1\n",
+         "Line 3: The range runs backwards: 10.0.0.9 comes after 10.0.0.1\n"},
     };
     for (const Case& c : cases) {
         const Ran r = run(c.args, c.input);
@@ -256,6 +206,26 @@ TEST_F(Cli, RefusalsAndUsageErrorsExitWithTwo) {
         EXPECT_EQ(r.err, c.message);
         EXPECT_EQ(r.out, "") << c.message;
     }
+}
+
+// The whole list is read and checked before the first block is written, also
+// when the answer is many times larger than the pieces output leaves in.
+TEST_F(Cli, ListOfRangesIsRefusedBeforeAnyOutput) {
+    std::string list;
+    for (int i = 0; i < 100'000; ++i)
+        list += "10.0.0.0-10.0.255.255\n";
+    list += "10.0.0.9-10.0.0.1\n";
+    for (const char* format : {"--json", "--csv", "--"}) {
+        const Ran r = run({"range", format}, list);
+        EXPECT_EQ(r.status, 2) << format;
+        EXPECT_EQ(r.err, "Line 100001: The range runs backwards: 10.0.0.9 comes after 10.0.0.1\n");
+        EXPECT_EQ(r.out.size(), 0u) << format;
+    }
+    list.resize(list.rfind("10.0.0.9"));
+    const Ran whole = run({"range", "--csv"}, list);
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(lines_of(whole.out, "\r\n").size(), 100'001u);
+    EXPECT_TRUE(whole.out.ends_with("\r\n100000,10.0.0.0/16,10.0.0.0,10.0.255.255,65536\r\n"));
 }
 
 TEST_F(Cli, RefusesListsOver256MiB) {
