@@ -166,14 +166,14 @@ TEST_F(Cli, RefusalsAndUsageErrorsExitWithTwo) {
     };
     const std::string help = " See tarnwick-ip --help.\n";
     const Case cases[] = {
-        {{"summarise"}, "10.0.0.0/24\nfoo\n", "Line 2: foo is not an IPv4 or IPv6 address\n"},
+        {{"summarise"}, "10.0.0.0/24\nfoo\n", "Line 2: foo is not an IPv4 or IPv6 address.\n"},
         {{"summarise"},
          std::string("10.0.0.0/24\n1.2.3.4\0\n", 21),
-         "Line 2: 4\\u0000 is not a number from 0 to 255 (in 1.2.3.4\\u0000)\n"},
+         "Line 2: 4\\u0000 is not a number from 0 to 255 (in 1.2.3.4\\u0000).\n"},
         {{"plan", "10.0.0.0/24"},
          "A 100\nB 100\nC 100\n",
          "These requests need 384 addresses; 10.0.0.0/24 holds 256.\n"},
-        {{"describe", "10.0.0.0/33"}, "", "An IPv4 prefix length is 0 to 32, not 33\n"},
+        {{"describe", "10.0.0.0/33"}, "", "An IPv4 prefix length is 0 to 32, not 33.\n"},
         {{"fit", "10.0.0.0/8", "-5"}, "", "How many hosts?\n"},
         {{"summarise", "/nonexistent/list"}, "", "There is no file /nonexistent/list.\n"},
         {{"free", "10.0.0.0/8", "/"}, "", "/ is a folder, not a list file.\n"},
@@ -198,7 +198,7 @@ TEST_F(Cli, RefusalsAndUsageErrorsExitWithTwo) {
         {{"range", "10.0.0.1"}, "", "There is no file 10.0.0.1.\n"},
         {{"range"},
          "10.0.0.1-10.0.0.5\n\n10.0.0.9-10.0.0.1\n",
-         "Line 3: The range runs backwards: 10.0.0.9 comes after 10.0.0.1\n"},
+         "Line 3: The range runs backwards: 10.0.0.9 comes after 10.0.0.1.\n"},
     };
     for (const Case& c : cases) {
         const Ran r = run(c.args, c.input);
@@ -218,7 +218,7 @@ TEST_F(Cli, ListOfRangesIsRefusedBeforeAnyOutput) {
     for (const char* format : {"--json", "--csv", "--"}) {
         const Ran r = run({"range", format}, list);
         EXPECT_EQ(r.status, 2) << format;
-        EXPECT_EQ(r.err, "Line 100001: The range runs backwards: 10.0.0.9 comes after 10.0.0.1\n");
+        EXPECT_EQ(r.err, "Line 100001: The range runs backwards: 10.0.0.9 comes after 10.0.0.1.\n");
         EXPECT_EQ(r.out.size(), 0u) << format;
     }
     list.resize(list.rfind("10.0.0.9"));

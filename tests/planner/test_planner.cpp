@@ -108,7 +108,7 @@ TEST_F(PlannerTest, OpensWithTheExampleAndDescribesTheParentAsItChanges) {
     ASSERT_NE(label(v6), nullptr);
     planner->parent->clear();
     QTest::keyClicks(planner->parent, "10.0.0.0/33");
-    const QLabel* refused = label("An IPv4 prefix length is 0 to 32, not 33");
+    const QLabel* refused = label("An IPv4 prefix length is 0 to 32, not 33.");
     ASSERT_NE(refused, nullptr);
     EXPECT_EQ(ink(refused), theme::BAD);
 }
@@ -182,14 +182,14 @@ TEST_F(PlannerTest, RefusalsGoToTheStatusLineAndLeaveTheResultsEmpty) {
     };
     const Case cases[] = {
         {"10.0.0.0/16", "Office 500\nServers lots\n", &Planner::plan,
-         "Line 2: The host count must be written with the digits 0 to 9, not l (in lots)"},
+         "Line 2: The host count must be written with the digits 0 to 9, not l (in lots)."},
         {"10.0.0.0/16", "Office 0\n", &Planner::plan, "Line 1: How many hosts?"},
         {"10.0.0.0/24", "A 100\nB 100\nC 100\n", &Planner::plan,
          "These requests need 384 addresses; 10.0.0.0/24 holds 256."},
         {"", "10.0.0.0/24\n", &Planner::free_space,
-         "The network is empty: type one such as 10.0.0.0/24 or 2001:db8::/48"},
+         "The network is empty: type one such as 10.0.0.0/24 or 2001:db8::/48."},
         {"10.0.0.0/16", "10.0.0.0/24\n10.0.0.\n", &Planner::summarise,
-         "Line 2: A number is missing between the dots (in 10.0.0.)"},
+         "Line 2: A number is missing between the dots (in 10.0.0.)."},
     };
     planner->plan();  // an answer that each refusal must clear away
     for (const Case& c : cases) {
@@ -226,7 +226,7 @@ TEST_F(PlannerTest, LongListsAreWorkedOnAWorkerWithTheButtonsHeld) {
     planner->list->setPlainText(list + "nonsense\n");
     planner->summarise();
     ASSERT_TRUE(QTest::qWaitFor([&] { return button("Summarise") != nullptr; }, 10000));
-    EXPECT_EQ(status(), "Line 5001: nonsense is not an IPv4 or IPv6 address");
+    EXPECT_EQ(status(), "Line 5001: nonsense is not an IPv4 or IPv6 address.");
     EXPECT_EQ(status_ink(), theme::BAD);
     EXPECT_EQ(results(), 0);
 }
