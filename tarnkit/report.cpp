@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <type_traits>
+#include <variant>
 
 #include "tarnkit/ip.hpp"
 #include "tarnkit/json.hpp"
@@ -17,37 +20,70 @@ using subnet::Count;
 using subnet::digits;
 using subnet::NetworkDescription;
 
-// The record fields in record_json's order, as text for a table cell.
-constexpr const char* RECORD_FIELDS[] = {"input",       "version",  "network",   "prefix",  "cidr",
-                                         "netmask",     "wildcard", "broadcast", "first",   "last",
-                                         "total",       "usable",   "address",   "private", "kind",
-                                         "binary_mask", "arpa"};
+// A field of a description as a value: a text, a number, a yes or no, a
+// count, or nothing where the network has no such field.
+using FieldValue = std::variant<std::monostate, std::string_view, int, bool, const Count*>;
 
-// A number of up to 20 digits as text, in `buffer`.
-std::string_view number_text(std::uint64_t n, char (&buffer)[20]) {
-    return {buffer, static_cast<std::size_t>(std::to_chars(buffer, buffer + 20, n).ptr - buffer)};
+std::string_view optional_text(const std::optional<std::string>& text) {
+    return text ? std::string_view(*text) : std::string_view();
+}
+
+// Every field of a description under its name, in the order JSON and CSV
+// write them: the one list of the fields.
+struct RecordField {
+    std::string_view key;
+    FieldValue (*of)(const NetworkDescription& d);
+};
+constexpr RecordField RECORD_FIELDS[] = {
+    {"input", [](const NetworkDescription& d) -> FieldValue { return d.input; }},
+    {"version", [](const NetworkDescription& d) -> FieldValue { return d.version; }},
+    {"network", [](const NetworkDescription& d) -> FieldValue { return d.network; }},
+    {"prefix", [](const NetworkDescription& d) -> FieldValue { return d.prefix; }},
+    {"cidr", [](const NetworkDescription& d) -> FieldValue { return d.cidr; }},
+    {"netmask", [](const NetworkDescription& d) -> FieldValue { return d.netmask; }},
+    {"wildcard", [](const NetworkDescription& d) -> FieldValue { return d.wildcard; }},
+    {"broadcast", [](const NetworkDescription& d) -> FieldValue { return d.broadcast; }},
+    {"first", [](const NetworkDescription& d) -> FieldValue { return d.first; }},
+    {"last", [](const NetworkDescription& d) -> FieldValue { return d.last; }},
+    {"total", [](const NetworkDescription& d) -> FieldValue { return &d.total; }},
+    {"usable", [](const NetworkDescription& d) -> FieldValue { return &d.usable; }},
+    {"address", [](const NetworkDescription& d) -> FieldValue { return d.address; }},
+    {"private", [](const NetworkDescription& d) -> FieldValue { return d.is_private; }},
+    {"kind", [](const NetworkDescription& d) -> FieldValue { return d.kind; }},
+    {"binary_mask",
+     [](const NetworkDescription& d) -> FieldValue {
+         if (!d.binary_mask) return {};
+         return optional_text(d.binary_mask);
+     }},
+    {"arpa",
+     [](const NetworkDescription& d) -> FieldValue {
+         if (!d.arpa) return {};
+         return optional_text(d.arpa);
+     }},
+};
+
+// A field as a table cell; a field the network lacks is an empty cell.
+void field_cell(const FieldValue& value, std::size_t column, Row& row) {
+    std::visit(
+        [&](const auto& v) {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, std::monostate>)
+                row.cells[column] = {};
+            else if constexpr (std::is_same_v<V, std::string_view>)
+                row.cells[column] = v;
+            else if constexpr (std::is_same_v<V, int>)
+                row.show(column, std::to_chars(row.room(column), row.room(column) + Row::ROOM, v).ptr);
+            else if constexpr (std::is_same_v<V, bool>)
+                row.cells[column] = v ? "true" : "false";
+            else
+                row.set(column, digits(*v));
+        },
+        value);
 }
 
 void record_cells(const NetworkDescription& d, Row& row) {
-    auto& cells = row.cells;
-    char buffer[20];
-    cells[0] = d.input;
-    row.set(1, number_text(static_cast<std::uint64_t>(d.version), buffer));
-    cells[2] = d.network;
-    row.set(3, number_text(static_cast<std::uint64_t>(d.prefix), buffer));
-    cells[4] = d.cidr;
-    cells[5] = d.netmask;
-    cells[6] = d.wildcard;
-    cells[7] = d.broadcast;
-    cells[8] = d.first;
-    cells[9] = d.last;
-    row.set(10, digits(d.total));
-    row.set(11, digits(d.usable));
-    cells[12] = d.address;
-    cells[13] = d.is_private ? "true" : "false";
-    cells[14] = d.kind;
-    cells[15] = d.binary_mask ? std::string_view(*d.binary_mask) : "";
-    cells[16] = d.arpa ? std::string_view(*d.arpa) : "";
+    for (std::size_t c = 0; c < std::size(RECORD_FIELDS); ++c)
+        field_cell(RECORD_FIELDS[c].of(d), c, row);
 }
 
 // Bytes that make a CSV field need quotes: comma, double quote, CR and LF.
@@ -96,21 +132,7 @@ std::string_view block_size_text(const ip::Network& net, bool grouped) {
     return grouped ? block_sizes().grouped[bits] : block_sizes().plain[bits];
 }
 
-std::string_view cidr_view(const ip::Network& net, char (&buffer)[ip::max_cidr_text]) {
-    return {buffer, static_cast<std::size_t>(ip::write_cidr(buffer, net) - buffer)};
-}
-
 // ---- JSON documents, written as they go
-
-void write_cidrs(std::span<const ip::Network> blocks, json::Writer& w, Out& out) {
-    char buffer[ip::max_cidr_text];
-    w.open_array();
-    for (const ip::Network& net : blocks) {
-        w.value(cidr_view(net, buffer));
-        out.line_done();
-    }
-    w.close();
-}
 
 void write_lines(const std::vector<int>& lines, json::Writer& w, Out& out) {
     w.open_array();
@@ -181,8 +203,8 @@ Table records_table(std::span<const NetworkDescription> records) {
     Table t{{}, records.size(), [records](std::size_t row, Row& cells) {
                 record_cells(records[row], cells);
             }};
-    for (const char* field : RECORD_FIELDS)
-        t.columns.push_back({field, field, false});
+    for (const RecordField& field : RECORD_FIELDS)
+        t.columns.push_back({std::string(field.key), std::string(field.key), false});
     return t;
 }
 
@@ -232,26 +254,42 @@ Table plan_table(const plan::Plan& p) {
             }};
 }
 
-Json record_json(const NetworkDescription& d) {
-    Json j;
-    j["input"] = d.input;
-    j["version"] = d.version;
-    j["network"] = d.network;
-    j["prefix"] = d.prefix;
-    j["cidr"] = d.cidr;
-    j["netmask"] = d.netmask;
-    j["wildcard"] = d.wildcard;
-    j["broadcast"] = d.broadcast;
-    j["first"] = d.first;
-    j["last"] = d.last;
-    j["total"] = digits(d.total);
-    j["usable"] = digits(d.usable);
-    j["address"] = d.address;
-    j["private"] = d.is_private;
-    j["kind"] = d.kind;
-    if (d.binary_mask) j["binary_mask"] = *d.binary_mask;
-    if (d.arpa) j["arpa"] = *d.arpa;
-    return j;
+void write_record_json(const NetworkDescription& d, json::Writer& w) {
+    w.open_object();
+    for (const RecordField& field : RECORD_FIELDS) {
+        const FieldValue value = field.of(d);
+        if (std::holds_alternative<std::monostate>(value)) continue;
+        w.key(field.key);
+        std::visit(
+            [&](const auto& v) {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, const Count*>)
+                    w.value(digits(*v));
+                else if constexpr (!std::is_same_v<V, std::monostate>)
+                    w.value(v);
+            },
+            value);
+    }
+    w.close();
+}
+
+std::string_view cidr_view(const ip::Network& net, char (&buffer)[ip::max_cidr_text]) {
+    return {buffer, static_cast<std::size_t>(ip::write_cidr(buffer, net) - buffer)};
+}
+
+std::string_view address_view(const ip::Address& a, char (&buffer)[ip::max_text]) {
+    return {buffer,
+            static_cast<std::size_t>(ip::write_address(buffer, a.value, a.version) - buffer)};
+}
+
+void write_cidrs_json(std::span<const ip::Network> blocks, json::Writer& w, Out& out) {
+    char buffer[ip::max_cidr_text];
+    w.open_array();
+    for (const ip::Network& net : blocks) {
+        w.value(cidr_view(net, buffer));
+        out.line_done();
+    }
+    w.close();
 }
 
 std::string lines_text(const std::vector<int>& lines, std::size_t most) {
@@ -270,7 +308,7 @@ void write_summary_json(const plan::Summary& s, Out& out) {
     json::Writer w(out.text);
     w.open_object();
     w.key("networks");
-    write_cidrs(s.networks, w, out);
+    write_cidrs_json(s.networks, w, out);
     write_count("v4_addresses", s.v4_addresses, w);
     write_count("v6_addresses", s.v6_addresses, w);
     w.key("findings");
@@ -283,7 +321,7 @@ void write_free_json(const ip::Network& parent, const plan::FreeSpace& f, Out& o
     w.open_object();
     write_parent(parent, w);
     w.key("free");
-    write_cidrs(f.free, w, out);
+    write_cidrs_json(f.free, w, out);
     write_count("free_addresses", f.free_addresses, w);
     w.key("findings");
     write_findings(f.findings, w, out);
@@ -302,13 +340,13 @@ void write_plan_json(const ip::Network& parent, const plan::Plan& p, Out& out) {
         w.value(a.name);
         write_count("hosts", a.hosts, w);
         w.key("block");
-        w.value(record_json(a.block));
+        write_record_json(a.block, w);
         w.close();
         out.line_done();
     }
     w.close();
     w.key("free");
-    write_cidrs(p.free, w, out);
+    write_cidrs_json(p.free, w, out);
     w.close();
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tarnkit/ip.hpp"
+#include "tarnkit/json.hpp"
 #include "tarnkit/plan.hpp"
 #include "tarnkit/subnet.hpp"
 
@@ -103,9 +104,17 @@ Table plan_table(const plan::Plan& p);
 
 // ---- JSON ------------------------------------------------------------------
 
-// A description under NetworkDescription's field names ("private" for
-// is_private); binary_mask and arpa only where the network has them.
-Json record_json(const subnet::NetworkDescription& d);
+// A description as an object at the writer's place, under NetworkDescription's
+// field names ("private" for is_private; counts as strings of digits);
+// binary_mask and arpa only where the network has them. records_table has
+// the same fields in the same order.
+void write_record_json(const subnet::NetworkDescription& d, json::Writer& w);
+// Blocks as an array of their cidr texts at the writer's place, a line each.
+void write_cidrs_json(std::span<const ip::Network> blocks, json::Writer& w, Out& out);
+
+// A network's cidr text and an address's text, written into `buffer`.
+std::string_view cidr_view(const ip::Network& net, char (&buffer)[ip::max_cidr_text]);
+std::string_view address_view(const ip::Address& a, char (&buffer)[ip::max_text]);
 
 // The lines a finding is about, for a person: "line 4", "lines 1 and 4",
 // "lines 1, 2, …, 10 and 7 more" (at most `most` of them named).

@@ -67,15 +67,6 @@ void write_blocks_text(std::span<const ip::Network> blocks, std::string_view non
         write_text(report::blocks_table(blocks, true), NL, out);
 }
 
-void write_cidrs(std::span<const ip::Network> blocks, json::Writer& w, Out& out) {
-    char buffer[ip::max_cidr_text];
-    w.open_array();
-    for (const ip::Network& net : blocks) {
-        w.value(cidr_view(net, buffer));
-        out.line_done();
-    }
-    w.close();
-}
 
 // ---- One network
 
@@ -240,7 +231,7 @@ void write_range_members(const ip::Address& first, const ip::Address& last,
     w.key("addresses");
     w.value(subnet::digits(plan::block_addresses(blocks)));
     w.key("networks");
-    write_cidrs(blocks, w, out);
+    report::write_cidrs_json(blocks, w, out);
 }
 
 void run_range(const Arguments& args, Outcome& o) {

@@ -12,15 +12,6 @@ namespace ip = tarnkit::ip;
 using tarnkit::subnet::digits;
 using tarnkit::subnet::grouped;
 
-std::string_view cidr_view(const ip::Network& net, char (&buffer)[ip::max_cidr_text]) {
-    return {buffer, static_cast<std::size_t>(ip::write_cidr(buffer, net) - buffer)};
-}
-
-std::string_view address_view(const ip::Address& a, char (&buffer)[ip::max_text]) {
-    return {buffer,
-            static_cast<std::size_t>(ip::write_address(buffer, a.value, a.version) - buffer)};
-}
-
 Table subnets_table(std::span<const NetworkDescription> records) {
     return {{{"Network", "cidr", false},
              {"First usable", "first", false},
@@ -62,32 +53,6 @@ void write_description(const NetworkDescription& d, std::string_view line_break,
         out += line_break;
     }
     out.line_done();
-}
-
-void write_record_json(const NetworkDescription& d, tarnkit::json::Writer& w) {
-    const auto field = [&w](std::string_view key, const auto& value) {
-        w.key(key);
-        w.value(value);
-    };
-    w.open_object();
-    field("input", d.input);
-    field("version", d.version);
-    field("network", d.network);
-    field("prefix", d.prefix);
-    field("cidr", d.cidr);
-    field("netmask", d.netmask);
-    field("wildcard", d.wildcard);
-    field("broadcast", d.broadcast);
-    field("first", d.first);
-    field("last", d.last);
-    field("total", digits(d.total));
-    field("usable", digits(d.usable));
-    field("address", d.address);
-    field("private", d.is_private);
-    field("kind", d.kind);
-    if (d.binary_mask) field("binary_mask", *d.binary_mask);
-    if (d.arpa) field("arpa", *d.arpa);
-    w.close();
 }
 
 void write_findings(const std::vector<Finding>& findings, std::string_view line_break, Out& out) {

@@ -10,6 +10,7 @@
 #include "tarnkit/ip.hpp"
 #include "tarnkit/json.hpp"
 #include "tarnkit/plan.hpp"
+#include "tarnkit/report.hpp"
 #include "tarnkit/subnet.hpp"
 
 namespace tarnwick_ip {
@@ -18,18 +19,14 @@ using tarnkit::plan::Finding;
 using tarnkit::subnet::Count;
 using tarnkit::subnet::NetworkDescription;
 
-// A network's cidr, or an address, written into `buffer`.
-std::string_view cidr_view(const tarnkit::ip::Network& net,
-                           char (&buffer)[tarnkit::ip::max_cidr_text]);
-std::string_view address_view(const tarnkit::ip::Address& a, char (&buffer)[tarnkit::ip::max_text]);
+using tarnkit::report::address_view;
+using tarnkit::report::cidr_view;
+using tarnkit::report::write_record_json;
 
 // The subnets of a split in text: network, first and last usable, broadcast, usable.
 Table subnets_table(std::span<const NetworkDescription> records);
 // A description as labelled lines.
 void write_description(const NetworkDescription& d, std::string_view line_break, Out& out);
-// A description as one JSON object at the writer's place, in the fields and
-// the order of the kit's report::record_json.
-void write_record_json(const NetworkDescription& d, tarnkit::json::Writer& w);
 
 // Each finding as "severity: title (lines …)" and its detail indented below.
 void write_findings(const std::vector<Finding>& findings, std::string_view line_break, Out& out);
