@@ -694,6 +694,21 @@ std::vector<Finding> findings(const List& list, std::optional<Finding> first = s
     return out;
 }
 
+// What `read(entry, line, index)` makes of each entry of `list`, a line
+// each with a list's comments and blank lines; refused with `too_many()`
+// when more than `most` come.
+template <class TooMany, class Read>
+auto read_lines(std::string_view list, std::size_t most, TooMany&& too_many, Read&& read) {
+    std::vector<decltype(read(std::string_view(), 0, std::size_t{0}))> out;
+    for_each_line(list, [&](int line, std::string_view row) {
+        const std::string_view text = entry_text(row);
+        if (text.empty()) return;
+        if (out.size() == most) refuse(too_many());
+        out.push_back(on_line(line, [&] { return read(text, line, out.size()); }));
+    });
+    return out;
+}
+
 // ---- Requests
 
 bool is_utf8(std::string_view text) {
@@ -825,16 +840,13 @@ std::vector<ip::Network> range_to_cidrs(std::string_view first, std::string_view
 }
 
 std::vector<AddressRange> read_ranges(std::string_view list) {
-    std::vector<AddressRange> out;
-    for_each_line(list, [&](int line, std::string_view row) {
-        const std::string_view text = entry_text(row);
-        if (text.empty()) return;
-        if (out.size() == MOST_ENTRIES)
-            refuse("A list holds at most " + subnet::grouped(MOST_ENTRIES) +
-                   " ranges; this one has more.");
-        out.push_back(on_line(line, [&] { return read_range_line(text, line); }));
-    });
-    return out;
+    return read_lines(
+        list, MOST_ENTRIES,
+        [] {
+            return "A list holds at most " + subnet::grouped(MOST_ENTRIES) +
+                   " ranges; this one has more.";
+        },
+        [](std::string_view text, int line, std::size_t) { return read_range_line(text, line); });
 }
 
 std::vector<ip::Network> range_blocks(const AddressRange& range) {
@@ -900,16 +912,15 @@ FreeSpace free_space(std::string_view parent_text, std::string_view used) {
 Plan allocate(std::string_view parent_text, std::string_view requests, bool nibble) {
     const ip::Network parent = read_parent(parent_text);
     const int w = ip::width(parent.version);
-    std::vector<Request> wanted;
-    for_each_line(requests, [&](int line, std::string_view row) {
-        const std::string_view text = entry_text(row);
-        if (text.empty()) return;
-        if (wanted.size() == MOST_REQUESTS)
-            refuse("At most " + subnet::grouped(MOST_REQUESTS) +
-                   " requests are planned at once; this list has more.");
-        wanted.push_back(
-            on_line(line, [&] { return read_request(text, wanted.size() + 1, parent, nibble); }));
-    });
+    std::vector<Request> wanted = read_lines(
+        requests, MOST_REQUESTS,
+        [] {
+            return "At most " + subnet::grouped(MOST_REQUESTS) +
+                   " requests are planned at once; this list has more.";
+        },
+        [&](std::string_view text, int, std::size_t index) {
+            return read_request(text, index + 1, parent, nibble);
+        });
 
     // Every block is a power of two: count them by size, then add up.
     std::array<std::uint64_t, 129> by_bits{};
