@@ -11,6 +11,7 @@
 
 #include "tarnkit/ip.hpp"
 #include "tarnkit/json.hpp"
+#include "tarnkit/workers.hpp"
 
 namespace tarnkit::report {
 
@@ -171,26 +172,108 @@ void write_parent(const ip::Network& parent, json::Writer& w) {
     w.value(cidr_view(parent, buffer));
 }
 
-}  // namespace
+// Runs batch(job, from, to) for the rows of a parallel table in batches, a
+// wave of them at a time on several threads, then after(job) for each batch
+// of the wave in order; a table that is not parallel, or short, is one batch.
+void in_batches(const Table& table, std::size_t& jobs,
+                const std::function<void(std::size_t job, std::size_t from, std::size_t to)>& batch,
+                const std::function<void(std::size_t job)>& after) {
+    constexpr std::size_t BATCH_ROWS = 16384;
+    const std::size_t threads = workers::available();
+    if (!table.parallel || threads == 1 || table.rows <= BATCH_ROWS) {
+        jobs = 1;
+        batch(0, 0, table.rows);
+        return after(0);
+    }
+    jobs = std::min<std::size_t>(threads, 16);
+    for (std::size_t start = 0; start < table.rows; start += jobs * BATCH_ROWS) {
+        workers::run(jobs, jobs, [&](std::size_t job) {
+            const std::size_t from = std::min(table.rows, start + job * BATCH_ROWS);
+            batch(job, from, std::min(table.rows, from + BATCH_ROWS));
+        });
+        for (std::size_t job = 0; job < jobs; ++job)
+            after(job);
+    }
+}
 
-void write_csv(const Table& table, Out& out) {
-    const std::size_t n = table.columns.size();
-    Row row_cells(n);
-    for (std::size_t c = 0; c < n; ++c) {
+// The most batches in_batches runs at once.
+constexpr std::size_t MOST_JOBS = 16;
+
+void csv_line(const std::vector<std::string_view>& cells, std::string& out) {
+    for (std::size_t c = 0; c < cells.size(); ++c) {
         if (c > 0) out += ',';
-        append_csv_field(table.columns[c].key, out.text);
+        append_csv_field(cells[c], out);
     }
     out += "\r\n";
-    out.line_done();
-    for (std::size_t row = 0; row < table.rows; ++row) {
-        table.fill(row, row_cells);
-        for (std::size_t c = 0; c < n; ++c) {
-            if (c > 0) out += ',';
-            append_csv_field(row_cells.cells[c], out.text);
-        }
-        out += "\r\n";
-        out.line_done();
+}
+
+}  // namespace
+
+std::vector<std::size_t> column_widths(const Table& table,
+                                       std::size_t (*measure)(std::string_view text)) {
+    const std::size_t n = table.columns.size();
+    std::vector<std::vector<std::size_t>> widths(MOST_JOBS, std::vector<std::size_t>(n));
+    std::vector<Row> rows(MOST_JOBS, Row(n));
+    std::size_t jobs = 1;
+    in_batches(
+        table, jobs,
+        [&](std::size_t job, std::size_t from, std::size_t to) {
+            for (std::size_t row = from; row < to; ++row) {
+                table.fill(row, rows[job]);
+                for (std::size_t c = 0; c < n; ++c)
+                    widths[job][c] = std::max(widths[job][c], measure(rows[job].cells[c]));
+            }
+        },
+        [](std::size_t) {});
+    std::vector<std::size_t> out(n);
+    for (std::size_t c = 0; c < n; ++c) {
+        out[c] = measure(table.columns[c].title);
+        for (std::size_t job = 0; job < jobs; ++job)
+            out[c] = std::max(out[c], widths[job][c]);
     }
+    return out;
+}
+
+void write_lines(const Table& table, Out& out,
+                 const std::function<void(const Row& cells, std::string& text)>& line) {
+    const std::size_t n = table.columns.size();
+    if (!table.parallel) {
+        Row cells(n);
+        for (std::size_t row = 0; row < table.rows; ++row) {
+            table.fill(row, cells);
+            line(cells, out.text);
+            out.line_done();
+        }
+        return;
+    }
+    std::vector<Row> rows(MOST_JOBS, Row(n));
+    std::vector<std::string> texts(MOST_JOBS);
+    std::size_t jobs = 1;
+    in_batches(
+        table, jobs,
+        [&](std::size_t job, std::size_t from, std::size_t to) {
+            std::string& text = jobs == 1 ? out.text : texts[job];
+            for (std::size_t row = from; row < to; ++row) {
+                table.fill(row, rows[job]);
+                line(rows[job], text);
+                if (jobs == 1) out.line_done();
+            }
+        },
+        [&](std::size_t job) {
+            if (jobs == 1) return;
+            out += texts[job];
+            texts[job].clear();
+            out.line_done();
+        });
+}
+
+void write_csv(const Table& table, Out& out) {
+    std::vector<std::string_view> header;
+    for (const Column& column : table.columns)
+        header.push_back(column.key);
+    csv_line(header, out.text);
+    out.line_done();
+    write_lines(table, out, [](const Row& cells, std::string& text) { csv_line(cells.cells, text); });
 }
 
 std::string csv(const Table& table) {
@@ -200,9 +283,10 @@ std::string csv(const Table& table) {
 }
 
 Table records_table(std::span<const NetworkDescription> records) {
-    Table t{{}, records.size(), [records](std::size_t row, Row& cells) {
-                record_cells(records[row], cells);
-            }};
+    Table t{{},
+            records.size(),
+            [records](std::size_t row, Row& cells) { record_cells(records[row], cells); },
+            true};
     for (const RecordField& field : RECORD_FIELDS)
         t.columns.push_back({std::string(field.key), std::string(field.key), false});
     return t;
@@ -221,7 +305,8 @@ Table blocks_table(std::span<const ip::Network> blocks, bool grouped_counts) {
                 cells.show(1, ip::write_address(cells.room(1), ip::network_address(net), net.version));
                 cells.show(2, ip::write_address(cells.room(2), ip::last_address(net), net.version));
                 cells.cells[3] = block_size_text(net, grouped_counts);
-            }};
+            },
+            true};
 }
 
 Table plan_table(const plan::Plan& p) {

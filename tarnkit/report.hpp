@@ -81,12 +81,23 @@ class Row {
     std::vector<std::array<char, ROOM>> _room;
 };
 
-// `fill(row, cells)` sets the cells of row number `row`.
+// `fill(row, cells)` sets the cells of row number `row`. Where `parallel`
+// is set, fill may run on several threads at once, each with a Row of its own.
 struct Table {
     std::vector<Column> columns;
     std::size_t rows;
     std::function<void(std::size_t row, Row& cells)> fill;
+    bool parallel = false;
 };
+
+// The widest cell of each column, its title's included, as `measure` counts.
+std::vector<std::size_t> column_widths(const Table& table,
+                                       std::size_t (*measure)(std::string_view text));
+// Writes a line for each row in order: `line(cells, text)` appends the line of
+// the row in `cells` to `text`. The lines of a parallel table are made in
+// batches on several threads; each batch is then appended to `out` in turn.
+void write_lines(const Table& table, Out& out,
+                 const std::function<void(const Row& cells, std::string& text)>& line);
 
 // RFC 4180: a header line of the keys, CR LF after every line, a field in
 // double quotes (its quotes doubled) where it holds a comma, a quote, CR or LF.

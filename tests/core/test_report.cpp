@@ -1,0 +1,84 @@
+// The kit's writers of answers: tables written in batches on several
+// threads give the bytes a line-by-line writing gives, and the streamed
+// documents hold every block of a long answer.
+#include "tarnkit/report.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tarnkit/json.hpp"
+
+namespace ip = tarnkit::ip;
+namespace pl = tarnkit::plan;
+namespace report = tarnkit::report;
+
+namespace {
+
+// Counts the calls, as a stream that passes text on would.
+struct Counted : report::Out {
+    std::size_t lines = 0;
+    void line_done() override { ++lines; }
+};
+
+// 200,003 blocks of both families and of every size, out of order of size.
+std::vector<ip::Network> many_blocks() {
+    std::vector<ip::Network> blocks;
+    for (std::uint32_t i = 0; i < 150'001; ++i)
+        blocks.push_back(ip::make_network({0, i * 4096u}, 4, 20 + static_cast<int>(i % 13)));
+    for (std::uint64_t i = 0; i < 50'002; ++i)
+        blocks.push_back(ip::make_network({i << 20, i}, 6, static_cast<int>(i % 129)));
+    return blocks;
+}
+
+TEST(ReportTables, BatchesWriteWhatOneLineAtATimeWrites) {
+    const std::vector<ip::Network> blocks = many_blocks();
+    std::string expected = "network,first_address,last_address,addresses\r\n";
+    for (const ip::Network& net : blocks) {
+        const ip::Network block = ip::masked(net);
+        expected += ip::cidr_text(block) + "," +
+                    ip::address_text(ip::network_address(block), block.version) + "," +
+                    ip::address_text(ip::last_address(block), block.version) + "," +
+                    tarnkit::subnet::digits(tarnkit::subnet::Count(1)
+                                            << (ip::width(block.version) - block.prefix)) +
+                    "\r\n";
+    }
+    Counted out;
+    report::write_csv(report::blocks_table(blocks, false), out);
+    EXPECT_EQ(out.text, expected);
+    // Passed on in pieces of a batch at most, never kept whole until the end.
+    EXPECT_GT(out.lines, blocks.size() / 20000);
+
+    // The widths found in batches are those of every row, one at a time.
+    const report::Table grouped = report::blocks_table(blocks, true);
+    const auto measure = [](std::string_view t) { return t.size(); };
+    std::vector<std::size_t> widest(4);
+    report::Row cells(4);
+    for (std::size_t c = 0; c < 4; ++c)
+        widest[c] = grouped.columns[c].title.size();
+    for (std::size_t row = 0; row < grouped.rows; ++row) {
+        grouped.fill(row, cells);
+        for (std::size_t c = 0; c < 4; ++c)
+            widest[c] = std::max(widest[c], cells.cells[c].size());
+    }
+    EXPECT_EQ(report::column_widths(grouped, measure), widest);
+}
+
+TEST(ReportDocuments, SummaryJsonHoldsEveryBlock) {
+    pl::Summary s;
+    s.networks = many_blocks();
+    s.v4_addresses = 7;
+    Counted out;
+    report::write_summary_json(s, out);
+    const auto doc = tarnkit::json::read(out.text);
+    ASSERT_EQ(doc["networks"].size(), s.networks.size());
+    for (std::size_t i = 0; i < s.networks.size(); ++i)
+        ASSERT_EQ(doc["networks"][i], ip::cidr_text(s.networks[i])) << i;
+    EXPECT_EQ(doc["v4_addresses"], "7");
+    EXPECT_EQ(doc["findings"], nlohmann::ordered_json::array());
+    EXPECT_GE(out.lines, s.networks.size());
+}
+
+}  // namespace
