@@ -10,6 +10,7 @@
 #include <span>
 #include <stdexcept>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "tarnkit/error.hpp"
@@ -202,6 +203,27 @@ struct EntryOf {
     Address last;
     int line;
 };
+// Room for values that is not set first, for what is written in full before
+// it is read: a list of ten million entries is not written twice. The
+// entries are plain aggregates, whose lifetime begins with their room.
+template <class T>
+struct Unset : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = Unset<U>;
+    };
+    template <class U>
+    void construct(U*) noexcept {
+        static_assert(std::is_aggregate_v<U> && std::is_trivially_copyable_v<U>);
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class Entry>
+using Entries = std::vector<Entry, Unset<Entry>>;
+
 using Entry4 = EntryOf<std::uint32_t>;
 using Entry6 = EntryOf<U128>;
 
@@ -210,6 +232,13 @@ U128 wide(std::uint32_t a) {
 }
 U128 wide(U128 a) {
     return a;
+}
+// And back, for an address of the entry's family.
+void narrow(U128 a, std::uint32_t& out) {
+    out = static_cast<std::uint32_t>(a.lo);
+}
+void narrow(U128 a, U128& out) {
+    out = a;
 }
 
 // A network typed with host bits set, as typed.
@@ -225,8 +254,9 @@ constexpr std::size_t NAMED_CASES = 3;
 // networks typed with host bits set, the list keeps every line and the
 // first few as typed, which the finding names.
 struct List {
-    std::vector<Entry4> v4;
-    std::vector<Entry6> v6;
+    std::size_t lines = 0;
+    Entries<Entry4> v4;
+    Entries<Entry6> v6;
     std::vector<int> host_bits_lines;
     std::vector<Retyped> host_bits_named;
     bool has_partial_blocks = false;
@@ -388,7 +418,7 @@ void radix_sort(std::span<Entry> entries, int shift, std::size_t threads = 1) {
 }
 
 template <class Entry>
-void sort_entries(std::vector<Entry>& entries, std::size_t threads) {
+void sort_entries(Entries<Entry>& entries, std::size_t threads) {
     if (entries.empty()) return;
     radix_sort(std::span<Entry>(entries), std::max(0, differing_bits<Entry>(entries) - 8), threads);
 }
@@ -443,6 +473,7 @@ List read_list(std::string_view text) {
     if (lines > static_cast<std::size_t>(INT_MAX))
         refuse("A list has at most " + subnet::grouped(INT_MAX) + " lines; this one has more.");
     List list;
+    list.lines = lines;
     list.v4.resize(v4);
     list.v6.resize(v6);
     workers::run(read, threads, [&](std::size_t k) { read_part(parts[k], list); });
@@ -464,7 +495,7 @@ List read_list(std::string_view text) {
 // Calls take(interval) for the addresses of one family's entries as disjoint,
 // non-adjacent intervals, ascending.
 template <class Entry, class Take>
-void for_each_merged(const std::vector<Entry>& entries, int version, Take&& take) {
+void for_each_merged(const Entries<Entry>& entries, int version, Take&& take) {
     std::optional<Interval> open;
     for (const Entry& e : entries) {
         const U128 first = wide(e.first), last = wide(e.last);
@@ -516,27 +547,54 @@ std::string plural(std::size_t n, std::string_view word) {
     return subnet::grouped(n) + " " + std::string(word) + (n == 1 ? "" : "s");
 }
 
-// Sorts line numbers and drops repeats; many of them through a table of lines seen.
-void sort_lines(std::vector<int>& lines) {
-    const int most = lines.empty() ? 0 : *std::max_element(lines.begin(), lines.end());
-    if (lines.size() < 1024 || lines.size() < static_cast<std::size_t>(most) / 16) {
-        std::sort(lines.begin(), lines.end());
-        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-        return;
+// The lines a finding is about, a bit a line of the list while its entries
+// are held; made into the finding's ascending numbers once they are given back.
+class LineSet {
+  public:
+    explicit LineSet(std::size_t lines) : _seen(lines + 1) {}
+
+    void add(int line) {
+        const auto at = static_cast<std::size_t>(line);
+        if (_seen[at]) return;
+        _seen[at] = true;
+        ++_size;
     }
-    std::vector<bool> seen(static_cast<std::size_t>(most) + 1);
-    for (int line : lines)
-        seen[static_cast<std::size_t>(line)] = true;
-    lines.clear();
-    for (int line = 1; line <= most; ++line)
-        if (seen[static_cast<std::size_t>(line)]) lines.push_back(line);
+    std::size_t size() const { return _size; }
+    bool empty() const { return _size == 0; }
+    std::vector<int> numbers() const {
+        std::vector<int> out;
+        out.reserve(_size);
+        for (std::size_t line = 0; line < _seen.size(); ++line)
+            if (_seen[line]) out.push_back(static_cast<int>(line));
+        return out;
+    }
+
+  private:
+    std::vector<bool> _seen;
+    std::size_t _size = 0;
+};
+
+// A finding made while the list's entries are held, its lines still a set.
+struct PendingFinding {
+    Finding finding;
+    LineSet lines;
+};
+
+std::vector<Finding> finished(std::vector<PendingFinding> pending) {
+    std::vector<Finding> out;
+    for (PendingFinding& p : pending) {
+        p.finding.lines = p.lines.numbers();
+        p.lines = LineSet(0);
+        out.push_back(std::move(p.finding));
+    }
+    return out;
 }
 
 // `name(case, detail, named)` appends a case's words to the detail and the
 // lines it names to `named`.
 template <class Name>
-Finding make_finding(FindingKind kind, std::string_view lead, const FirstCases& cases,
-                     std::vector<int> lines, Name&& name) {
+PendingFinding make_finding(FindingKind kind, std::string_view lead, const FirstCases& cases,
+                            LineSet lines, Name&& name) {
     const FindingAbout& about = finding_about(kind);
     Finding f{kind, std::string(about.severity), std::string(about.title), std::string(lead) + ": ",
               {}};
@@ -545,24 +603,26 @@ Finding make_finding(FindingKind kind, std::string_view lead, const FirstCases& 
         if (!named.empty()) f.detail += "; ";
         name(c, f.detail, named);
     }
-    sort_lines(lines);
-    sort_lines(named);
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
     const std::size_t more = lines.size() - named.size();
     if (more > 0) f.detail += "; and " + plural(more, "more line");
     f.detail += ".";
-    f.lines = std::move(lines);
-    return f;
+    return {std::move(f), std::move(lines)};
 }
 
 // What a sweep over the sorted entries finds: the first cases of each kind
 // and every line each is about.
 struct Sweep {
+    explicit Sweep(std::size_t lines)
+        : duplicate_lines(lines), inside_lines(lines), overlap_lines(lines) {}
+
     FirstCases duplicates;  // a: the first entry of a run of one block, b: the run's end
-    std::vector<int> duplicate_lines;
+    LineSet duplicate_lines;
     FirstCases inside;  // a: the entry, b: the larger entry that holds it
-    std::vector<int> inside_lines;
+    LineSet inside_lines;
     FirstCases overlap;  // a: the entry, b: an earlier one it shares addresses with
-    std::vector<int> overlap_lines;
+    LineSet overlap_lines;
 };
 
 // Entries that share addresses without one holding the other: each entry
@@ -570,7 +630,7 @@ struct Sweep {
 // earlier entry still reaching this far, `unmarked` those not yet found in
 // any overlap, so each is marked once. Entries are numbered from `offset`.
 template <class Entry>
-void sweep_overlaps(const std::vector<Entry>& entries, std::size_t offset, Sweep& out) {
+void sweep_overlaps(const Entries<Entry>& entries, std::size_t offset, Sweep& out) {
     using Reach = std::pair<decltype(Entry::last), std::size_t>;  // last address, index
     const auto by_last = [](const Reach& x, const Reach& y) {
         return x.first < y.first || (x.first == y.first && x.second < y.second);
@@ -584,9 +644,9 @@ void sweep_overlaps(const std::vector<Entry>& entries, std::size_t offset, Sweep
         // Earlier entries start at or before e; those ending inside e, before its end, overlap it.
         if (!all.empty() && all.begin()->first < e.last) {
             out.overlap.add({e.line, offset + i, offset + all.begin()->second});
-            out.overlap_lines.push_back(e.line);
+            out.overlap_lines.add(e.line);
             while (!unmarked.empty() && unmarked.begin()->first < e.last) {
-                out.overlap_lines.push_back(entries[unmarked.begin()->second].line);
+                out.overlap_lines.add(entries[unmarked.begin()->second].line);
                 unmarked.erase(unmarked.begin());
             }
         }
@@ -596,7 +656,7 @@ void sweep_overlaps(const std::vector<Entry>& entries, std::size_t offset, Sweep
 }
 
 template <class Entry>
-void sweep(const std::vector<Entry>& entries, std::size_t offset, bool partial_blocks, Sweep& out) {
+void sweep(const Entries<Entry>& entries, std::size_t offset, bool partial_blocks, Sweep& out) {
     std::optional<std::size_t> holder;  // the earlier entry that reaches furthest
     for (std::size_t i = 0; i < entries.size();) {
         const Entry& e = entries[i];
@@ -606,12 +666,12 @@ void sweep(const std::vector<Entry>& entries, std::size_t offset, bool partial_b
         if (end - i > 1) {
             out.duplicates.add({e.line, offset + i, offset + end});
             for (std::size_t k = i; k < end; ++k)
-                out.duplicate_lines.push_back(entries[k].line);
+                out.duplicate_lines.add(entries[k].line);
         }
         if (holder && !(entries[*holder].last < e.last)) {
             for (std::size_t k = i; k < end; ++k) {
                 out.inside.add({entries[k].line, offset + k, offset + *holder});
-                out.inside_lines.push_back(entries[k].line);
+                out.inside_lines.add(entries[k].line);
             }
         } else {
             holder = i;
@@ -623,7 +683,7 @@ void sweep(const std::vector<Entry>& entries, std::size_t offset, bool partial_b
 }
 
 Sweep sweep(const List& list) {
-    Sweep out;
+    Sweep out(list.lines);
     sweep(list.v4, 0, list.has_partial_blocks, out);
     sweep(list.v6, list.v4.size(), list.has_partial_blocks, out);
     return out;
@@ -636,8 +696,9 @@ std::string entry_name(const List& list, std::size_t index) {
 
 // The findings every list has, in their order, after `first` (a finding that
 // only free_space makes).
-std::vector<Finding> findings(const List& list, std::optional<Finding> first = std::nullopt) {
-    std::vector<Finding> out;
+std::vector<PendingFinding> findings(List& list,
+                                     std::optional<PendingFinding> first = std::nullopt) {
+    std::vector<PendingFinding> out;
     if (first) out.push_back(std::move(*first));
     Sweep s = sweep(list);
     const auto line_of = [&](std::size_t index) { return entry_at(list, index).line; };
@@ -670,11 +731,15 @@ std::vector<Finding> findings(const List& list, std::optional<Finding> first = s
             }));
 
     if (!list.host_bits_lines.empty()) {
+        LineSet lines(list.lines);
+        for (int line : list.host_bits_lines)
+            lines.add(line);
+        std::vector<int>().swap(list.host_bits_lines);
         FirstCases cases;
         for (std::size_t k = 0; k < list.host_bits_named.size(); ++k)
             cases.add({list.host_bits_named[k].line, k, 0});
         out.push_back(make_finding(
-            FindingKind::host_bits, "Read without their host bits", cases, list.host_bits_lines,
+            FindingKind::host_bits, "Read without their host bits", cases, std::move(lines),
             [&](const Case& c, std::string& detail, auto& named) {
                 const Retyped& r = list.host_bits_named[c.a];
                 detail += address(r.typed.address, r.typed.version) + "/" +
@@ -756,23 +821,47 @@ Request read_request(std::string_view text, std::size_t number, const ip::Networ
     return r;
 }
 
-// The blocks of one family's entries, appended to `out`; returns the
-// addresses they hold.
+// The entries as disjoint, non-adjacent intervals, ascending, in addresses
+// as wide as theirs; the entries are given back. The intervals are put
+// together in the entries' own room first, behind the entries still unread.
 template <class Entry>
-Count append_merged_blocks(const std::vector<Entry>& entries, int version,
-                           std::vector<ip::Network>& out) {
+auto merged_intervals(Entries<Entry>& entries, int version) {
+    using Address = decltype(Entry::first);
+    struct Span {
+        Address first;
+        Address last;
+    };
+    std::size_t count = 0;
+    for_each_merged(entries, version, [&](const Interval& i) {
+        narrow(i.first, entries[count].first);
+        narrow(i.last, entries[count].last);
+        ++count;
+    });
+    std::vector<Span> out(count);
+    for (std::size_t k = 0; k < count; ++k)
+        out[k] = {entries[k].first, entries[k].last};
+    Entries<Entry>().swap(entries);
+    return out;
+}
+
+template <class Span>
+std::size_t block_count(const std::vector<Span>& spans, int version) {
+    std::size_t count = 0;
+    for (const Span& span : spans)
+        for_each_block({wide(span.first), wide(span.last)}, version, [&](U128, int) { ++count; });
+    return count;
+}
+
+// Appends the blocks of the intervals to `out`; returns the addresses they hold.
+template <class Span>
+Count append_blocks(const std::vector<Span>& spans, int version, std::vector<ip::Network>& out) {
     Counter counter;
-    bool counted = false;
-    append_blocks(
-        version,
-        [&](auto&& take) {
-            for_each_merged(entries, version, [&](const Interval& i) {
-                if (!counted) counter.add(i);
-                take(i);
-            });
-            counted = true;
-        },
-        out);
+    for (const Span& span : spans) {
+        const Interval i{wide(span.first), wide(span.last)};
+        counter.add(i);
+        for_each_block(i, version,
+                       [&](U128 first, int prefix) { out.push_back({first, version, prefix}); });
+    }
     return counter.total();
 }
 
@@ -824,11 +913,17 @@ Count block_addresses(std::span<const ip::Network> blocks) {
 }
 
 Summary summarise(std::string_view text) {
-    const List list = read_list(text);
+    List list = read_list(text);
+    std::vector<PendingFinding> pending = findings(list);
+    // The blocks come from the merged entries alone, so the entries are given
+    // back before the blocks take their room.
+    const auto v4 = merged_intervals(list.v4, 4);
+    const auto v6 = merged_intervals(list.v6, 6);
     Summary s;
-    s.v4_addresses = append_merged_blocks(list.v4, 4, s.networks);
-    s.v6_addresses = append_merged_blocks(list.v6, 6, s.networks);
-    s.findings = findings(list);
+    s.networks.reserve(block_count(v4, 4) + block_count(v6, 6));
+    s.v4_addresses = append_blocks(v4, 4, s.networks);
+    s.v6_addresses = append_blocks(v6, 6, s.networks);
+    s.findings = finished(std::move(pending));
     return s;
 }
 
@@ -860,7 +955,7 @@ std::vector<ip::Network> range_blocks(const AddressRange& range) {
 FreeSpace free_space(std::string_view parent_text, std::string_view used) {
     const ip::Network parent = read_parent(parent_text);
     const U128 first = parent.address, last = ip::last_address(parent);
-    const List list = read_list(used);
+    List list = read_list(used);
 
     // What no entry uses: the gaps between the parent's merged entries.
     const auto each_gap = [&](auto&& take) {
@@ -887,16 +982,16 @@ FreeSpace free_space(std::string_view parent_text, std::string_view used) {
     append_blocks(parent.version, each_gap, out.free);
 
     FirstCases cases;
-    std::vector<int> lines;
+    LineSet lines(list.lines);
     for (std::size_t k = 0; k < list.v4.size() + list.v6.size(); ++k) {
         const Numbered e = entry_at(list, k);
         const Interval& i = e.interval;
         if (e.version == parent.version && first <= i.first && i.last <= last) continue;
         const bool apart = e.version != parent.version || i.last < first || last < i.first;
         cases.add({e.line, k, apart ? 0u : 1u});
-        lines.push_back(e.line);
+        lines.add(e.line);
     }
-    std::optional<Finding> outside;
+    std::optional<PendingFinding> outside;
     if (!lines.empty())
         outside = make_finding(FindingKind::outside_parent,
                                "Not inside " + ip::cidr_text(parent) + ", so not counted as used",
@@ -905,7 +1000,7 @@ FreeSpace free_space(std::string_view parent_text, std::string_view used) {
                                    detail += entry_name(list, c.a) + (c.b != 0 ? ", in part" : "");
                                    named.push_back(c.line);
                                });
-    out.findings = findings(list, std::move(outside));
+    out.findings = finished(findings(list, std::move(outside)));
     return out;
 }
 

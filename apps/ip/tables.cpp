@@ -1,7 +1,9 @@
 #include "apps/ip/tables.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,26 +25,25 @@ void write_text(const Table& table, std::string_view line_break, Out& out) {
     const std::vector<std::size_t> widths = tarnkit::report::column_widths(table, width);
     // Each line is put together in place: as many spaces as it takes bytes,
     // then its cells over them.
-    // Calls place(c, spaces) for each cell with the spaces before it: the
-    // padding of the column before, and a number's own padding on its left.
-    const auto for_each_cell = [&](const std::vector<std::string_view>& line, auto&& place) {
-        std::size_t pending = 0;  // spaces owed before the next cell; none at a line's end
+    // The spaces before each cell: the padding of the column before, and a
+    // number's own padding on its left; none at a line's end.
+    constexpr std::size_t MOST_COLUMNS = 32;
+    if (n > MOST_COLUMNS) throw std::logic_error("A text table has at most 32 columns");
+    const auto append_line = [&](const std::vector<std::string_view>& line, std::string& text) {
+        std::array<std::size_t, MOST_COLUMNS> before;
+        std::size_t pending = 0, size = line_break.size();
         for (std::size_t c = 0; c < n; ++c) {
             const std::size_t pad = widths[c] - width(line[c]);
             if (table.columns[c].is_number) pending += pad;
-            place(c, pending);
+            before[c] = pending;
+            size += pending + line[c].size();
             pending = (table.columns[c].is_number ? 0 : pad) + 2;
         }
-    };
-    const auto append_line = [&](const std::vector<std::string_view>& line, std::string& text) {
-        std::size_t size = line_break.size();
-        for_each_cell(line, [&](std::size_t c, std::size_t spaces) { size += spaces + line[c].size(); });
         const std::size_t at = text.size();
         text.append(size, ' ');
         char* to = text.data() + at;
-        for_each_cell(line, [&](std::size_t c, std::size_t spaces) {
-            to = std::copy(line[c].begin(), line[c].end(), to + spaces);
-        });
+        for (std::size_t c = 0; c < n; ++c)
+            to = std::copy(line[c].begin(), line[c].end(), to + before[c]);
         std::copy(line_break.begin(), line_break.end(), to);
     };
     std::vector<std::string_view> titles;
