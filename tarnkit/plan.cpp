@@ -821,48 +821,58 @@ Request read_request(std::string_view text, std::size_t number, const ip::Networ
     return r;
 }
 
-// The entries as disjoint, non-adjacent intervals, ascending, in addresses
-// as wide as theirs; the entries are given back. The intervals are put
-// together in the entries' own room first, behind the entries still unread.
+// Merges the entries in place into disjoint, non-adjacent intervals,
+// ascending, each written over an entry already read; the rest is dropped,
+// and its room given back where it is large.
 template <class Entry>
-auto merged_intervals(Entries<Entry>& entries, int version) {
-    using Address = decltype(Entry::first);
-    struct Span {
-        Address first;
-        Address last;
-    };
+void merge_entries(Entries<Entry>& entries, int version) {
+    constexpr std::size_t LARGE_BYTES = std::size_t{64} << 20;
     std::size_t count = 0;
     for_each_merged(entries, version, [&](const Interval& i) {
         narrow(i.first, entries[count].first);
         narrow(i.last, entries[count].last);
         ++count;
     });
-    std::vector<Span> out(count);
-    for (std::size_t k = 0; k < count; ++k)
-        out[k] = {entries[k].first, entries[k].last};
-    Entries<Entry>().swap(entries);
-    return out;
+    if (entries.size() * sizeof(Entry) < LARGE_BYTES) return entries.resize(count);
+    Entries<Entry> kept(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(count));
+    entries.swap(kept);
 }
 
-template <class Span>
-std::size_t block_count(const std::vector<Span>& spans, int version) {
-    std::size_t count = 0;
-    for (const Span& span : spans)
-        for_each_block({wide(span.first), wide(span.last)}, version, [&](U128, int) { ++count; });
-    return count;
-}
-
-// Appends the blocks of the intervals to `out`; returns the addresses they hold.
-template <class Span>
-Count append_blocks(const std::vector<Span>& spans, int version, std::vector<ip::Network>& out) {
-    Counter counter;
-    for (const Span& span : spans) {
-        const Interval i{wide(span.first), wide(span.last)};
-        counter.add(i);
-        for_each_block(i, version,
-                       [&](U128 first, int prefix) { out.push_back({first, version, prefix}); });
-    }
-    return counter.total();
+// Appends to `out` the blocks of merged entries, in order, and returns the
+// addresses they hold. Many intervals are shared among threads: each counts
+// the blocks of its share, then writes them to their places.
+template <class Entry>
+Count append_blocks(const Entries<Entry>& intervals, int version, std::vector<ip::Network>& out,
+                    std::size_t threads) {
+    const std::size_t shares = intervals.size() < 65536 ? 1 : 4 * threads;
+    std::vector<std::size_t> starts(shares + 1);
+    std::vector<Counter> counters(shares);
+    const auto share = [&](std::size_t k) {
+        return std::span(intervals).subspan(intervals.size() * k / shares,
+                                            intervals.size() * (k + 1) / shares -
+                                                intervals.size() * k / shares);
+    };
+    workers::run(shares, threads, [&](std::size_t k) {
+        for (const Entry& e : share(k)) {
+            const Interval i{wide(e.first), wide(e.last)};
+            counters[k].add(i);
+            for_each_block(i, version, [&](U128, int) { ++starts[k + 1]; });
+        }
+    });
+    starts[0] = out.size();
+    for (std::size_t k = 0; k < shares; ++k)
+        starts[k + 1] += starts[k];
+    out.resize(starts[shares]);
+    workers::run(shares, threads, [&](std::size_t k) {
+        std::size_t at = starts[k];
+        for (const Entry& e : share(k))
+            for_each_block({wide(e.first), wide(e.last)}, version,
+                           [&](U128 first, int prefix) { out[at++] = {first, version, prefix}; });
+    });
+    Count total = 0;
+    for (const Counter& c : counters)
+        total += c.total();
+    return total;
 }
 
 // One range of a list of ranges: "first-last", "first - last" or "first last".
@@ -915,14 +925,14 @@ Count block_addresses(std::span<const ip::Network> blocks) {
 Summary summarise(std::string_view text) {
     List list = read_list(text);
     std::vector<PendingFinding> pending = findings(list);
-    // The blocks come from the merged entries alone, so the entries are given
-    // back before the blocks take their room.
-    const auto v4 = merged_intervals(list.v4, 4);
-    const auto v6 = merged_intervals(list.v6, 6);
+    // The blocks come from the merged entries alone, so the entries' room
+    // is given back before the blocks take theirs.
+    merge_entries(list.v4, 4);
+    merge_entries(list.v6, 6);
+    const std::size_t threads = workers::available();
     Summary s;
-    s.networks.reserve(block_count(v4, 4) + block_count(v6, 6));
-    s.v4_addresses = append_blocks(v4, 4, s.networks);
-    s.v6_addresses = append_blocks(v6, 6, s.networks);
+    s.v4_addresses = append_blocks(list.v4, 4, s.networks, threads);
+    s.v6_addresses = append_blocks(list.v6, 6, s.networks, threads);
     s.findings = finished(std::move(pending));
     return s;
 }
