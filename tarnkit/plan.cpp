@@ -378,6 +378,12 @@ int differing_bits(std::span<const Entry> entries) {
     return bit_length(low ^ high);
 }
 
+// The eight bits of the first address from bit `shift` up.
+template <class Entry>
+std::size_t top_digit(const Entry& e, int shift) {
+    return static_cast<std::size_t>((wide(e.first) >> shift).lo & 0xff);
+}
+
 // Sorts in entry_order, in place, by the eight bits of the first address
 // from bit `shift` up, then each of the 256 buckets by the next eight bits,
 // and so on down to buckets small enough for std::sort. Each pass moves
@@ -388,9 +394,7 @@ template <class Entry>
 void radix_sort(std::span<Entry> entries, int shift, std::size_t threads = 1) {
     if (entries.size() < 64 || shift < 0)
         return std::sort(entries.begin(), entries.end(), entry_order);
-    const auto digit = [shift](const Entry& e) {
-        return static_cast<std::size_t>((wide(e.first) >> shift).lo & 0xff);
-    };
+    const auto digit = [shift](const Entry& e) { return top_digit(e, shift); };
     std::array<std::size_t, 257> starts{};
     for (const Entry& e : entries)
         ++starts[digit(e) + 1];
@@ -417,10 +421,49 @@ void radix_sort(std::span<Entry> entries, int shift, std::size_t threads = 1) {
         sort_bucket(b);
 }
 
+// Sorts as radix_sort does, with the first pass shared among threads too:
+// each counts, then moves its share of the entries into a second room, at
+// the places the counts give; the buckets are then sorted there.
+template <class Entry>
+void scatter_sort(Entries<Entry>& entries, int shift, std::size_t threads) {
+    const std::size_t n = entries.size(), shares = threads;
+    std::vector<std::array<std::size_t, 256>> places(shares, std::array<std::size_t, 256>{});
+    const auto from = [&](std::size_t k) { return n * k / shares; };
+    workers::run(shares, threads, [&](std::size_t k) {
+        for (std::size_t i = from(k); i < from(k + 1); ++i)
+            ++places[k][top_digit(entries[i], shift)];
+    });
+    std::array<std::size_t, 257> starts{};
+    for (std::size_t b = 0, at = 0; b < 256; ++b) {
+        starts[b] = at;
+        for (std::size_t k = 0; k < shares; ++k)
+            at += std::exchange(places[k][b], at);
+        starts[b + 1] = at;
+    }
+    Entries<Entry> moved(n);
+    workers::run(shares, threads, [&](std::size_t k) {
+        for (std::size_t i = from(k); i < from(k + 1); ++i)
+            moved[places[k][top_digit(entries[i], shift)]++] = entries[i];
+    });
+    entries.swap(moved);
+    Entries<Entry>().swap(moved);
+    const int below = shift == 0 ? -1 : std::max(0, shift - 8);
+    workers::run(256, threads, [&](std::size_t b) {
+        radix_sort(std::span<Entry>(entries).subspan(starts[b], starts[b + 1] - starts[b]), below);
+    });
+}
+
+// Lists whose entries take less than this are sorted with a second room for
+// the first pass, on every thread.
+constexpr std::size_t SCATTER_BYTES = std::size_t{64} << 20;
+
 template <class Entry>
 void sort_entries(Entries<Entry>& entries, std::size_t threads) {
     if (entries.empty()) return;
-    radix_sort(std::span<Entry>(entries), std::max(0, differing_bits<Entry>(entries) - 8), threads);
+    const int shift = std::max(0, differing_bits<Entry>(entries) - 8);
+    if (threads > 1 && entries.size() >= 65536 && entries.size() * sizeof(Entry) < SCATTER_BYTES)
+        return scatter_sort(entries, shift, threads);
+    radix_sort(std::span<Entry>(entries), shift, threads);
 }
 
 // The parts of a list's text, cut at line ends: one for a short list, and

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the list jobs: summarise, free_space and allocate
-// (and range_to_cidrs). The input is cut at the first "|" into a parent
+// (and range_to_cidrs and the range lists). The input is cut at the first "|" into a parent
 // network and a list; an odd length asks for nibble-aligned plans. Anything
 // but a result or a tarnkit::InputError aborts, and so does a result whose
 // blocks are out of order, overlap, could merge, or do not add up.
@@ -32,9 +32,9 @@ struct Block {
     int prefix;
 };
 
-Block block_of(const std::string& cidr) {
-    const ip::Network net = ip::parse_network(cidr);
-    check(ip::cidr_text(net) == cidr);
+// A block the kit handed out: a network with its host bits clear.
+Block block_of(const ip::Network& net) {
+    check(ip::masked(net) == net && net.prefix >= 0 && net.prefix <= ip::width(net.version));
     return {net.version, ip::network_address(net), ip::last_address(net), net.prefix};
 }
 
@@ -44,13 +44,14 @@ Count size_of(const Block& b) {
 
 // Ascending blocks, IPv4 first, apart, never the two halves of one block;
 // returns the addresses they hold.
-Count check_blocks(const std::vector<std::string>& cidrs) {
+Count check_blocks(const std::vector<ip::Network>& blocks) {
     Count total = 0;
-    for (std::size_t i = 0; i < cidrs.size(); ++i) {
-        const Block b = block_of(cidrs[i]);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const Block b = block_of(blocks[i]);
         total += size_of(b);
         if (i == 0) continue;
-        const Block a = block_of(cidrs[i - 1]);
+        check(blocks[i - 1] < blocks[i]);
+        const Block a = block_of(blocks[i - 1]);
         check(a.version < b.version || (a.version == b.version && a.last < b.first));
         const bool halves = a.version == b.version && a.prefix == b.prefix && a.prefix > 0 &&
                             a.last + U128{0, 1} == b.first &&
@@ -67,6 +68,8 @@ void check_findings(const std::vector<pl::Finding>& findings) {
         for (std::size_t i = 1; i < f.lines.size(); ++i)
             check(f.lines[i - 1] < f.lines[i]);
         check(!f.detail.empty() && f.detail.back() == '.');
+        check(f.title == pl::finding_about(f.kind).title &&
+              f.severity == pl::finding_about(f.kind).severity);
     }
 }
 
@@ -96,7 +99,7 @@ void check_one_line(std::string_view line) {
     try {
         const pl::Summary s = pl::summarise(line);
         check(s.networks.size() == 1);
-        got = s.networks[0];
+        got = ip::cidr_text(s.networks[0]);
     } catch (const tarnkit::InputError& e) {
         got = e.what();
     }
@@ -120,12 +123,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     run([&] { check_blocks(pl::range_to_cidrs(parent, list.substr(0, list.find('\n')))); });
     run([&] {
+        for (const pl::AddressRange& r : pl::read_ranges(list)) {
+            const std::vector<ip::Network> blocks = pl::range_blocks(r);
+            check(check_blocks(blocks) == pl::block_addresses(blocks));
+            check(!blocks.empty() && ip::network_address(blocks.front()) == r.first.value &&
+                  ip::last_address(blocks.back()) == r.last.value);
+        }
+    });
+    run([&] {
         const pl::FreeSpace f = pl::free_space(parent, list);
         check(check_blocks(f.free) == f.free_addresses);
         check_findings(f.findings);
         const ip::Network p = ip::parse_network(tarnkit::utf8::trim(parent));
-        for (const std::string& cidr : f.free) {
-            const Block b = block_of(cidr);
+        for (const ip::Network& net : f.free) {
+            const Block b = block_of(net);
             check(b.version == p.version && ip::network_address(p) <= b.first &&
                   b.last <= ip::last_address(p));
         }
@@ -135,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const ip::Network p = ip::parse_network(tarnkit::utf8::trim(parent));
         Count allocated = 0;
         for (const pl::Allocation& a : plan.allocations) {
-            const Block b = block_of(a.block.cidr);
+            check(a.block.cidr == ip::cidr_text(a.block.value));
+            const Block b = block_of(a.block.value);
             check(b.version == p.version && ip::network_address(p) <= b.first &&
                   b.last <= ip::last_address(p));
             check(!nibble || b.version == 4 || b.prefix % 4 == 0);
