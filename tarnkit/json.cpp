@@ -651,6 +651,12 @@ class Reader {
 
 }  // namespace
 
+std::string Writer::element_start() const {
+    std::string out;
+    new_line(_depth, out);
+    return out;
+}
+
 void Writer::_place() {
     if (_keyed) {
         _keyed = false;

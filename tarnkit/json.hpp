@@ -48,6 +48,12 @@ class Writer {
     // A whole value at this place, as write() lays it out.
     void value(const nlohmann::ordered_json& v);
 
+    // For the elements of the open array that a caller writes itself, each
+    // a value that needs no escaping: what starts each element (after the
+    // comma that comes between two), and the note that the array has some.
+    std::string element_start() const;
+    void elements_written() { _filled[_depth - 1] = true; }
+
   private:
     static constexpr std::size_t _MOST_DEPTH = 16;
     void _open(char bracket);

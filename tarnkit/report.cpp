@@ -135,13 +135,36 @@ std::string_view block_size_text(const ip::Network& net, bool grouped) {
 
 // ---- JSON documents, written as they go
 
-void write_lines(const std::vector<int>& lines, json::Writer& w, Out& out) {
+// An array of `count` elements at the writer's place, `element(i, room)`
+// writing element `i`, a JSON value that needs no escaping, into room for
+// Row::ROOM - 1 characters and giving back its end. Made in batches on
+// several threads where there are many, as the rows of a table are.
+void write_array(json::Writer& w, Out& out, std::size_t count,
+                 const std::function<char*(std::size_t i, char* room)>& element) {
     w.open_array();
-    for (int line : lines) {
-        w.value(line);
-        out.line_done();
+    if (count > 0) {
+        const std::string start = w.element_start();
+        const Table elements{{{"", "", false}},
+                             count,
+                             [&](std::size_t i, Row& cells) {
+                                 char* end = element(i, cells.room(0));
+                                 if (i + 1 < count) *end++ = ',';
+                                 cells.show(0, end);
+                             },
+                             true};
+        write_lines(elements, out, [&](const Row& cells, std::string& text) {
+            text += start;
+            text += cells.cells[0];
+        });
+        w.elements_written();
     }
     w.close();
+}
+
+void write_line_numbers(const std::vector<int>& lines, json::Writer& w, Out& out) {
+    write_array(w, out, lines.size(), [&](std::size_t i, char* room) {
+        return std::to_chars(room, room + 16, lines[i]).ptr;
+    });
 }
 
 void write_findings(const std::vector<plan::Finding>& findings, json::Writer& w, Out& out) {
@@ -155,7 +178,7 @@ void write_findings(const std::vector<plan::Finding>& findings, json::Writer& w,
         w.key("detail");
         w.value(f.detail);
         w.key("lines");
-        write_lines(f.lines, w, out);
+        write_line_numbers(f.lines, w, out);
         w.close();
     }
     w.close();
@@ -368,13 +391,13 @@ std::string_view address_view(const ip::Address& a, char (&buffer)[ip::max_text]
 }
 
 void write_cidrs_json(std::span<const ip::Network> blocks, json::Writer& w, Out& out) {
-    char buffer[ip::max_cidr_text];
-    w.open_array();
-    for (const ip::Network& net : blocks) {
-        w.value(cidr_view(net, buffer));
-        out.line_done();
-    }
-    w.close();
+    static_assert(ip::max_cidr_text + 3 < Row::ROOM);
+    write_array(w, out, blocks.size(), [&](std::size_t i, char* room) {
+        *room++ = '"';
+        room = ip::write_cidr(room, blocks[i]);
+        *room++ = '"';
+        return room;
+    });
 }
 
 std::string lines_text(const std::vector<int>& lines, std::size_t most) {

@@ -78,7 +78,39 @@ TEST(ReportDocuments, SummaryJsonHoldsEveryBlock) {
         ASSERT_EQ(doc["networks"][i], ip::cidr_text(s.networks[i])) << i;
     EXPECT_EQ(doc["v4_addresses"], "7");
     EXPECT_EQ(doc["findings"], nlohmann::ordered_json::array());
-    EXPECT_GE(out.lines, s.networks.size());
+    EXPECT_GT(out.lines, s.networks.size() / 20000);
+    // In the very bytes the whole document written at once has.
+    nlohmann::ordered_json whole = {{"networks", nlohmann::ordered_json::array()},
+                                    {"v4_addresses", "7"},
+                                    {"v6_addresses", "0"},
+                                    {"findings", nlohmann::ordered_json::array()}};
+    for (const ip::Network& net : s.networks)
+        whole["networks"].push_back(ip::cidr_text(net));
+    EXPECT_EQ(out.text, tarnkit::json::write(whole));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReportDocuments, FindingsOfManyLinesAreWrittenWhole) {
+    std::string list = "10.0.0.0/8\n";
+    for (std::uint32_t i = 0; i < 100'000; ++i)
+        list += ip::address_text({0, 0x0a000000u + i * 7}, 4) + "\n" +
+                ip::address_text({0, 0x0a000000u + i * 7}, 4) + "\n";
+    const pl::Summary s = pl::summarise(list);
+    ASSERT_EQ(s.findings.size(), 2u);
+    report::Out out;
+    report::write_summary_json(s, out);
+    nlohmann::ordered_json findings = nlohmann::ordered_json::array();
+    for (const pl::Finding& f : s.findings)
+        findings.push_back(
+            {{"severity", f.severity}, {"title", f.title}, {"detail", f.detail}, {"lines", f.lines}});
+    const nlohmann::ordered_json whole = {{"networks", {"10.0.0.0/8"}},
+                                          {"v4_addresses", "16777216"},
+                                          {"v6_addresses", "0"},
+                                          {"findings", findings}};
+    EXPECT_EQ(out.text, tarnkit::json::write(whole));
 }
 
 }  // namespace
