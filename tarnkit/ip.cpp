@@ -184,11 +184,10 @@ U128 parse_ipv6(std::string_view text) {
     if (gap == std::string_view::npos) {
         parse_groups(text, true, text, head);
         if (head.size != 8)
-            refuse(
-                "An IPv6 address has eight groups of hex digits or a \"::\", not " +
-                    std::string(head.size > 8 ? "more than eight" : std::to_string(head.size)) +
-                    " groups",
-                text);
+            refuse("An IPv6 address has eight groups of hex digits or a \"::\", not " +
+                       std::string(head.size > 8 ? "more than eight" : std::to_string(head.size)) +
+                       " groups",
+                   text);
     } else {
         parse_groups(text.substr(0, gap), false, text, head);
         parse_groups(text.substr(gap + 2), true, text, tail);
@@ -341,8 +340,8 @@ int parse_prefix(std::string_view text, int version, std::string_view whole) {
         for (char c : digits)
             prefix = prefix * 10 + (c - '0');
     if (digits.size() > 3 || prefix > width(version))
-        refuse("An " + std::string(family) + " prefix length is 0 to " + std::to_string(width(version)) +
-               ", not " + excerpt(text));
+        refuse("An " + std::string(family) + " prefix length is 0 to " +
+               std::to_string(width(version)) + ", not " + excerpt(text));
     return prefix;
 }
 

@@ -62,8 +62,8 @@ class Writer {
 
     std::string& _out;
     std::size_t _depth = 0;
-    bool _keyed = false;            // a key was written; its value comes next
-    bool _filled[_MOST_DEPTH] = {}; // whether the open array or object at each depth has an item
+    bool _keyed = false;             // a key was written; its value comes next
+    bool _filled[_MOST_DEPTH] = {};  // whether the open array or object at each depth has an item
     char _open_brackets[_MOST_DEPTH] = {};
 };
 

@@ -120,8 +120,9 @@ void append_blocks(int version, Each&& each, std::vector<ip::Network>& out) {
     each([&](const Interval& i) { for_each_block(i, version, [&](U128, int) { ++count; }); });
     out.reserve(count);
     each([&](const Interval& i) {
-        for_each_block(i, version,
-                       [&](U128 first, int prefix) { out.push_back({first, version, prefix}); });
+        for_each_block(i, version, [&](U128 first, int prefix) {
+            out.push_back({first, version, prefix});
+        });
     });
 }
 
@@ -476,7 +477,8 @@ std::vector<Part> parts_of(std::string_view text, std::size_t threads) {
     for (std::size_t k = 0; k < parts.size(); ++k) {
         std::size_t to = text.size();
         if (k + 1 < parts.size()) {
-            const std::size_t lf = text.find('\n', std::max(from, text.size() * (k + 1) / parts.size()));
+            const std::size_t lf =
+                text.find('\n', std::max(from, text.size() * (k + 1) / parts.size()));
             to = lf == std::string_view::npos ? text.size() : lf + 1;
         }
         parts[k].text = text.substr(from, to - from);
@@ -486,7 +488,8 @@ std::vector<Part> parts_of(std::string_view text, std::size_t threads) {
 }
 
 [[noreturn]] void refuse_too_many_entries() {
-    refuse("A list holds at most " + subnet::grouped(MOST_ENTRIES) + " entries; this one has more.");
+    refuse("A list holds at most " + subnet::grouped(MOST_ENTRIES) +
+           " entries; this one has more.");
 }
 
 // Reads a list in parts on every processor there is, each part's entries
@@ -639,8 +642,8 @@ template <class Name>
 PendingFinding make_finding(FindingKind kind, std::string_view lead, const FirstCases& cases,
                             LineSet lines, Name&& name) {
     const FindingAbout& about = finding_about(kind);
-    Finding f{kind, std::string(about.severity), std::string(about.title), std::string(lead) + ": ",
-              {}};
+    Finding f{
+        kind, std::string(about.severity), std::string(about.title), std::string(lead) + ": ", {}};
     std::vector<int> named;
     for (const Case& c : cases.cases()) {
         if (!named.empty()) f.detail += "; ";
@@ -781,15 +784,15 @@ std::vector<PendingFinding> findings(List& list,
         FirstCases cases;
         for (std::size_t k = 0; k < list.host_bits_named.size(); ++k)
             cases.add({list.host_bits_named[k].line, k, 0});
-        out.push_back(make_finding(
-            FindingKind::host_bits, "Read without their host bits", cases, std::move(lines),
-            [&](const Case& c, std::string& detail, auto& named) {
-                const Retyped& r = list.host_bits_named[c.a];
-                detail += address(r.typed.address, r.typed.version) + "/" +
-                          std::to_string(r.typed.prefix) + " on line " + std::to_string(r.line) +
-                          " as " + ip::cidr_text(r.typed);
-                named.push_back(r.line);
-            }));
+        out.push_back(
+            make_finding(FindingKind::host_bits, "Read without their host bits", cases,
+                         std::move(lines), [&](const Case& c, std::string& detail, auto& named) {
+                             const Retyped& r = list.host_bits_named[c.a];
+                             detail += address(r.typed.address, r.typed.version) + "/" +
+                                       std::to_string(r.typed.prefix) + " on line " +
+                                       std::to_string(r.line) + " as " + ip::cidr_text(r.typed);
+                             named.push_back(r.line);
+                         }));
     }
 
     if (!s.inside.empty())
@@ -891,9 +894,9 @@ Count append_blocks(const Entries<Entry>& intervals, int version, std::vector<ip
     std::vector<std::size_t> starts(shares + 1);
     std::vector<Counter> counters(shares);
     const auto share = [&](std::size_t k) {
-        return std::span(intervals).subspan(intervals.size() * k / shares,
-                                            intervals.size() * (k + 1) / shares -
-                                                intervals.size() * k / shares);
+        return std::span(intervals).subspan(
+            intervals.size() * k / shares,
+            intervals.size() * (k + 1) / shares - intervals.size() * k / shares);
     };
     workers::run(shares, threads, [&](std::size_t k) {
         for (const Entry& e : share(k)) {
@@ -909,8 +912,9 @@ Count append_blocks(const Entries<Entry>& intervals, int version, std::vector<ip
     workers::run(shares, threads, [&](std::size_t k) {
         std::size_t at = starts[k];
         for (const Entry& e : share(k))
-            for_each_block({wide(e.first), wide(e.last)}, version,
-                           [&](U128 first, int prefix) { out[at++] = {first, version, prefix}; });
+            for_each_block({wide(e.first), wide(e.last)}, version, [&](U128 first, int prefix) {
+                out[at++] = {first, version, prefix};
+            });
     });
     Count total = 0;
     for (const Counter& c : counters)
@@ -1046,13 +1050,13 @@ FreeSpace free_space(std::string_view parent_text, std::string_view used) {
     }
     std::optional<PendingFinding> outside;
     if (!lines.empty())
-        outside = make_finding(FindingKind::outside_parent,
-                               "Not inside " + ip::cidr_text(parent) + ", so not counted as used",
-                               cases, std::move(lines),
-                               [&](const Case& c, std::string& detail, auto& named) {
-                                   detail += entry_name(list, c.a) + (c.b != 0 ? ", in part" : "");
-                                   named.push_back(c.line);
-                               });
+        outside =
+            make_finding(FindingKind::outside_parent,
+                         "Not inside " + ip::cidr_text(parent) + ", so not counted as used", cases,
+                         std::move(lines), [&](const Case& c, std::string& detail, auto& named) {
+                             detail += entry_name(list, c.a) + (c.b != 0 ? ", in part" : "");
+                             named.push_back(c.line);
+                         });
     out.findings = finished(findings(list, std::move(outside)));
     return out;
 }
@@ -1107,7 +1111,8 @@ Plan allocate(std::string_view parent_text, std::string_view requests, bool nibb
         if (r.by_prefix) a.hosts = a.block.usable;
         plan.allocations.push_back(std::move(a));
     }
-    if (needed < holds) append_blocks({{next, ip::last_address(parent)}}, parent.version, plan.free);
+    if (needed < holds)
+        append_blocks({{next, ip::last_address(parent)}}, parent.version, plan.free);
     return plan;
 }
 

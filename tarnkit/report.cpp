@@ -73,7 +73,8 @@ void field_cell(const FieldValue& value, std::size_t column, Row& row) {
             else if constexpr (std::is_same_v<V, std::string_view>)
                 row.cells[column] = v;
             else if constexpr (std::is_same_v<V, int>)
-                row.show(column, std::to_chars(row.room(column), row.room(column) + Row::ROOM, v).ptr);
+                row.show(column,
+                         std::to_chars(row.room(column), row.room(column) + Row::ROOM, v).ptr);
             else if constexpr (std::is_same_v<V, bool>)
                 row.cells[column] = v ? "true" : "false";
             else
@@ -296,7 +297,8 @@ void write_csv(const Table& table, Out& out) {
         header.push_back(column.key);
     csv_line(header, out.text);
     out.line_done();
-    write_lines(table, out, [](const Row& cells, std::string& text) { csv_line(cells.cells, text); });
+    write_lines(table, out,
+                [](const Row& cells, std::string& text) { csv_line(cells.cells, text); });
 }
 
 std::string csv(const Table& table) {
@@ -325,7 +327,8 @@ Table blocks_table(std::span<const ip::Network> blocks, bool grouped_counts) {
                 static_assert(ip::max_cidr_text <= Row::ROOM);
                 const ip::Network& net = blocks[row];
                 cells.show(0, ip::write_cidr(cells.room(0), net));
-                cells.show(1, ip::write_address(cells.room(1), ip::network_address(net), net.version));
+                cells.show(1,
+                           ip::write_address(cells.room(1), ip::network_address(net), net.version));
                 cells.show(2, ip::write_address(cells.room(2), ip::last_address(net), net.version));
                 cells.cells[3] = block_size_text(net, grouped_counts);
             },

@@ -73,7 +73,8 @@ class Row {
     static constexpr std::size_t ROOM = 64;
     char* room(std::size_t column) { return _room[column].data(); }
     void show(std::size_t column, const char* end) {
-        cells[column] = {_room[column].data(), static_cast<std::size_t>(end - _room[column].data())};
+        cells[column] = {_room[column].data(),
+                         static_cast<std::size_t>(end - _room[column].data())};
     }
 
   private:

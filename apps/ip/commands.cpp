@@ -67,7 +67,6 @@ void write_blocks_text(std::span<const ip::Network> blocks, std::string_view non
         write_text(report::blocks_table(blocks, true), NL, out);
 }
 
-
 // ---- One network
 
 void write_record(const Arguments& args, const NetworkDescription& d, Outcome& o) {

@@ -429,7 +429,8 @@ std::optional<ip::Network> read_in_full(std::string_view text) {
     try {
         const std::size_t slash = text.find('/');
         const ip::Address a = ip::parse_address(text.substr(0, slash));
-        if (slash == std::string_view::npos) return ip::Network{a.value, a.version, ip::width(a.version)};
+        if (slash == std::string_view::npos)
+            return ip::Network{a.value, a.version, ip::width(a.version)};
         return ip::Network{a.value, a.version,
                            ip::parse_prefix_length(text.substr(slash + 1), a.version)};
     } catch (const tarnkit::InputError&) {
@@ -446,12 +447,35 @@ std::optional<ip::Network> read(std::string_view text) {
 }
 
 TEST(IpRead, QuickPathsTakeWhatTheFullReadingTakes) {
-    std::vector<std::string> texts = {
-        "1.2.3.4/08", "01.2.3.4", "1.2.3.4/", "1.2.3.4/33", "255.255.255.255", "1.2.3.4.5",
-        "::", ":::", "::/0", "::/00", "::/128", "::/129", "::/1280", "1::", "1::/64", ":1::",
-        "1:", "1:2:3:4:5:6:7:8", "1:2:3:4:5:6:7:8:9", "1:2:3:4:5:6:7::", "1:2:3:4:5:6:7:8::",
-        "::1:2:3:4:5:6:7", "::1:2:3:4:5:6:7:8", "1::2::3", "12345::", "abcd:ef01::/32",
-        "2001:db8::/032", "::ffff:1.2.3.4", "fe80::1%eth0"};
+    std::vector<std::string> texts = {"1.2.3.4/08",
+                                      "01.2.3.4",
+                                      "1.2.3.4/",
+                                      "1.2.3.4/33",
+                                      "255.255.255.255",
+                                      "1.2.3.4.5",
+                                      "::",
+                                      ":::",
+                                      "::/0",
+                                      "::/00",
+                                      "::/128",
+                                      "::/129",
+                                      "::/1280",
+                                      "1::",
+                                      "1::/64",
+                                      ":1::",
+                                      "1:",
+                                      "1:2:3:4:5:6:7:8",
+                                      "1:2:3:4:5:6:7:8:9",
+                                      "1:2:3:4:5:6:7::",
+                                      "1:2:3:4:5:6:7:8::",
+                                      "::1:2:3:4:5:6:7",
+                                      "::1:2:3:4:5:6:7:8",
+                                      "1::2::3",
+                                      "12345::",
+                                      "abcd:ef01::/32",
+                                      "2001:db8::/032",
+                                      "::ffff:1.2.3.4",
+                                      "fe80::1%eth0"};
     std::mt19937 random(17);
     const std::string v4 = "0123456789./", v6 = "0123456789abcdefA:/";
     for (int i = 0; i < 100000; ++i) {

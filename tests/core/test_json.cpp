@@ -474,12 +474,13 @@ TEST(JsonWriter, WritesWhatWriteWritesForTheWhole) {
     w.value(Json::array());
     w.close();
     w.close();
-    const Json whole = {{"networks", {"10.0.0.0/8", "\xc3\xa9\"\n"}},
-                        {"empty", Json::array()},
-                        {"nothing", Json::object()},
-                        {"nested",
-                         {{{"n", -7}, {"yes", true}, {"whole", {{"a", {1, 2}}, {"b", Json::object()}}}},
-                          Json::array()}}};
+    const Json whole = {
+        {"networks", {"10.0.0.0/8", "\xc3\xa9\"\n"}},
+        {"empty", Json::array()},
+        {"nothing", Json::object()},
+        {"nested",
+         {{{"n", -7}, {"yes", true}, {"whole", {{"a", {1, 2}}, {"b", Json::object()}}}},
+          Json::array()}}};
     EXPECT_EQ(out, tarnkit::json::write(whole));
     EXPECT_EQ(tarnkit::json::read(out), whole);
 }

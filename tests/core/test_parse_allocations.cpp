@@ -42,16 +42,16 @@ namespace ip = tarnkit::ip;
 
 TEST(IpReadAllocations, ValidTextsTakeNoHeapMemory) {
     constexpr std::string_view networks[] = {
-        "10.1.2.3",                                    // dotted quad
-        "10.1.2.0/24",                                 // CIDR
+        "10.1.2.3",     // dotted quad
+        "10.1.2.0/24",  // CIDR
         "0.0.0.0/0",
-        "10.1.2.3/255.255.255.0",                      // mask form
-        "192.168.1.0/024",                             // leading zeros in the length
-        "2001:db8::1",                                 // compressed IPv6
+        "10.1.2.3/255.255.255.0",  // mask form
+        "192.168.1.0/024",         // leading zeros in the length
+        "2001:db8::1",             // compressed IPv6
         "2001:db8::/32",
         "::",
         "2001:0db8:0000:0000:0000:ff00:0042:8329/128",  // full IPv6
-        "::ffff:192.0.2.1",                            // mixed notation
+        "::ffff:192.0.2.1",                             // mixed notation
         "64:ff9b::192.0.2.33/120",
         "1:2:3:4:5:6:7.8.9.10",
     };

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "refusal.hpp"
 #include "tarnkit/ip.hpp"
 #include "tarnkit/plan.hpp"
-#include "refusal.hpp"
 
 namespace ip = tarnkit::ip;
 namespace pl = tarnkit::plan;
@@ -266,7 +266,8 @@ TEST(RangeToCidrs, FewestBlocks) {
     for (const Case& c : cases)
         EXPECT_EQ(texts(pl::range_to_cidrs(c.first, c.last)), c.blocks) << c.first << " " << c.last;
     // The worst there is: 127 blocks up and 127 down.
-    const Strings most = texts(pl::range_to_cidrs("::1", "ffff:ffff:ffff:ffff:ffff:ffff:ffff:fffe"));
+    const Strings most =
+        texts(pl::range_to_cidrs("::1", "ffff:ffff:ffff:ffff:ffff:ffff:ffff:fffe"));
     EXPECT_EQ(most.size(), 254u);
     EXPECT_EQ(most.front(), "::1/128");
     EXPECT_EQ(most[127], "8000::/2");
@@ -338,9 +339,9 @@ TEST(FreeSpace, EntriesOutsideTheParent) {
     const pl::FreeSpace f = pl::free_space("10.0.0.0/24",
                                            "9.255.255.0-10.0.0.127\n10.0.1.0/24\n::1\n10.0.0.200\n"
                                            "10.0.0.200\n10.0.0.250-10.0.1.5");
-    EXPECT_EQ(texts(f.free), (Strings{"10.0.0.128/26", "10.0.0.192/29", "10.0.0.201/32", "10.0.0.202/31",
-                               "10.0.0.204/30", "10.0.0.208/28", "10.0.0.224/28", "10.0.0.240/29",
-                               "10.0.0.248/31"}));
+    EXPECT_EQ(texts(f.free), (Strings{"10.0.0.128/26", "10.0.0.192/29", "10.0.0.201/32",
+                                      "10.0.0.202/31", "10.0.0.204/30", "10.0.0.208/28",
+                                      "10.0.0.224/28", "10.0.0.240/29", "10.0.0.248/31"}));
     EXPECT_EQ(f.free_addresses, 121);
     EXPECT_EQ(finding_lines(f.findings),
               (Strings{"Outside the parent: 1 2 3 6", "Overlapping entries: 2 6",
@@ -755,8 +756,9 @@ namespace {
 Strings range_lines(std::string_view list) {
     Strings out;
     for (const pl::AddressRange& r : pl::read_ranges(list)) {
-        std::string s = std::to_string(r.line) + " " + ip::address_text(r.first.value, r.first.version) +
-                        " " + ip::address_text(r.last.value, r.last.version) + ":";
+        std::string s = std::to_string(r.line) + " " +
+                        ip::address_text(r.first.value, r.first.version) + " " +
+                        ip::address_text(r.last.value, r.last.version) + ":";
         for (const std::string& block : texts(pl::range_blocks(r)))
             s += " " + block;
         out.push_back(s);
@@ -770,14 +772,16 @@ TEST(RangeList, OneRangeALineInEveryForm) {
         "# a comment line\n"
         "\n"
         "10.0.0.5 - 10.0.0.6   # and a comment after\n"
-        "10.0.0.8\xe2\x80\x93" "10.0.0.8\n"
+        "10.0.0.8\xe2\x80\x93"
+        "10.0.0.8\n"
         "  192.168.0.0 192.168.1.255\n"
         "2001:db8::\t2001:db8::1\n"
         "::-::1";
-    EXPECT_EQ(range_lines(list),
-              (Strings{"1 10.0.0.0 10.0.0.3: 10.0.0.0/30", "4 10.0.0.5 10.0.0.6: 10.0.0.5/32 10.0.0.6/32",
-                       "5 10.0.0.8 10.0.0.8: 10.0.0.8/32", "6 192.168.0.0 192.168.1.255: 192.168.0.0/23",
-                       "7 2001:db8:: 2001:db8::1: 2001:db8::/127", "8 :: ::1: ::/127"}));
+    EXPECT_EQ(
+        range_lines(list),
+        (Strings{"1 10.0.0.0 10.0.0.3: 10.0.0.0/30", "4 10.0.0.5 10.0.0.6: 10.0.0.5/32 10.0.0.6/32",
+                 "5 10.0.0.8 10.0.0.8: 10.0.0.8/32", "6 192.168.0.0 192.168.1.255: 192.168.0.0/23",
+                 "7 2001:db8:: 2001:db8::1: 2001:db8::/127", "8 :: ::1: ::/127"}));
     EXPECT_TRUE(pl::read_ranges("").empty());
     EXPECT_TRUE(pl::read_ranges("# nothing\n\n").empty());
 }
@@ -788,17 +792,22 @@ TEST(RangeList, RefusalsNameTheLine) {
         std::string message;
     };
     const Case cases[] = {
-        {"10.0.0.1-10.0.0.2\n10.0.0.9", "Line 2: A range is two addresses, first and last: "
-                                        "10.0.0.1-10.0.0.9 or 10.0.0.1 10.0.0.9 (in 10.0.0.9)."},
-        {"10.0.0.1-", "Line 1: A range is two addresses, first and last: 10.0.0.1-10.0.0.9 or "
-                      "10.0.0.1 10.0.0.9 (in 10.0.0.1-)."},
+        {"10.0.0.1-10.0.0.2\n10.0.0.9",
+         "Line 2: A range is two addresses, first and last: "
+         "10.0.0.1-10.0.0.9 or 10.0.0.1 10.0.0.9 (in 10.0.0.9)."},
+        {"10.0.0.1-",
+         "Line 1: A range is two addresses, first and last: 10.0.0.1-10.0.0.9 or "
+         "10.0.0.1 10.0.0.9 (in 10.0.0.1-)."},
         {"10.0.0.9-10.0.0.1", "Line 1: The range runs backwards: 10.0.0.9 comes after 10.0.0.1."},
-        {"10.0.0.1 ::1", "Line 1: Both ends of a range must be of one family: 10.0.0.1 is IPv4, ::1 "
-                         "is IPv6."},
-        {"10.0.0.1 10.0.0.2 10.0.0.3", "Line 1: An address cannot contain white space (in "
-                                       "10.0.0.2 10.0.0.3)."},
-        {"10.0.0.0/24-10.0.1.0", "Line 1: Give a single address here, without a \"/\" part (in "
-                                 "10.0.0.0/24)."},
+        {"10.0.0.1 ::1",
+         "Line 1: Both ends of a range must be of one family: 10.0.0.1 is IPv4, ::1 "
+         "is IPv6."},
+        {"10.0.0.1 10.0.0.2 10.0.0.3",
+         "Line 1: An address cannot contain white space (in "
+         "10.0.0.2 10.0.0.3)."},
+        {"10.0.0.0/24-10.0.1.0",
+         "Line 1: Give a single address here, without a \"/\" part (in "
+         "10.0.0.0/24)."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(refusal([&] { pl::read_ranges(c.list); }), c.message) << c.list;
@@ -922,7 +931,8 @@ TEST(ListReading, InPartsRefusesTheFirstBadLine) {
     // Bad lines near the end and in the middle: the one in the middle is refused.
     list += "nope at the end\n";
     const std::size_t middle = list.find('\n', list.size() / 2) + 1;
-    const int middle_line = static_cast<int>(std::count(list.begin(), list.begin() + middle, '\n')) + 1;
+    const int middle_line =
+        static_cast<int>(std::count(list.begin(), list.begin() + middle, '\n')) + 1;
     list.insert(middle, "10.0.0.256\n");
     const std::string expected = "Line " + std::to_string(middle_line) +
                                  ": 256 is not a number from 0 to 255 (in 10.0.0.256).";

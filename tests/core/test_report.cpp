@@ -104,8 +104,10 @@ TEST(ReportDocuments, FindingsOfManyLinesAreWrittenWhole) {
     report::write_summary_json(s, out);
     nlohmann::ordered_json findings = nlohmann::ordered_json::array();
     for (const pl::Finding& f : s.findings)
-        findings.push_back(
-            {{"severity", f.severity}, {"title", f.title}, {"detail", f.detail}, {"lines", f.lines}});
+        findings.push_back({{"severity", f.severity},
+                            {"title", f.title},
+                            {"detail", f.detail},
+                            {"lines", f.lines}});
     const nlohmann::ordered_json whole = {{"networks", {"10.0.0.0/8"}},
                                           {"v4_addresses", "16777216"},
                                           {"v6_addresses", "0"},

@@ -414,7 +414,8 @@ TEST(NumberReader, RefusesAnythingButAWholeNumber) {
         {"\xef\xbc\x95",
          "The host count must be written with the digits 0 to 9, not \xef\xbc\x95 "
          "(in \xef\xbc\x95)."},  // FULLWIDTH DIGIT FIVE
-        {"5\xff", "The host count must be written with the digits 0 to 9, not \uFFFD (in 5\uFFFD)."},
+        {"5\xff",
+         "The host count must be written with the digits 0 to 9, not \uFFFD (in 5\uFFFD)."},
         {std::string(4301, '1'),
          "The host count is too long: it has 4,301 digits, at most 4,300 are read."},
         {std::string(4301, '0'),
