@@ -202,7 +202,7 @@ void write_parent(const ip::Network& parent, json::Writer& w) {
 void in_batches(const Table& table, std::size_t& jobs,
                 const std::function<void(std::size_t job, std::size_t from, std::size_t to)>& batch,
                 const std::function<void(std::size_t job)>& after) {
-    constexpr std::size_t BATCH_ROWS = 16384;
+    constexpr std::size_t BATCH_ROWS = 8192;
     const std::size_t threads = workers::available();
     if (!table.parallel || threads == 1 || table.rows <= BATCH_ROWS) {
         jobs = 1;
