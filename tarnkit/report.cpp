@@ -285,9 +285,8 @@ void write_lines(const Table& table, Out& out,
         },
         [&](std::size_t job) {
             if (jobs == 1) return;
-            out += texts[job];
+            out.put(texts[job]);
             texts[job].clear();
-            out.line_done();
         });
 }
 

@@ -45,6 +45,12 @@ class Out {
         return *this;
     }
     virtual void line_done() {}
+    // Takes whole lines made elsewhere, after the text; a stream may pass
+    // them on as they are, without copying them into `text`.
+    virtual void put(std::string_view lines) {
+        text += lines;
+        line_done();
+    }
 };
 
 // ---- Tables ----------------------------------------------------------------

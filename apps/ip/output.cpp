@@ -12,6 +12,12 @@ void Output::_write() {
     text.clear();
 }
 
+void Output::put(std::string_view lines) {
+    _write();
+    if (!lines.empty() && std::fwrite(lines.data(), 1, lines.size(), _stream) != lines.size())
+        _failed = true;
+}
+
 bool Output::finish() {
     _write();
     if (std::fflush(_stream) != 0) _failed = true;

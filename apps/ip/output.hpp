@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string_view>
 
 #include "tarnkit/report.hpp"
 
@@ -19,6 +20,8 @@ class Output : public tarnkit::report::Out {
     void line_done() override {
         if (text.size() >= PIECE_BYTES) _write();
     }
+    // Writes the text, then the lines as they are.
+    void put(std::string_view lines) override;
     // Writes the rest and flushes; false if any writing failed.
     bool finish();
 
