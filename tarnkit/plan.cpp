@@ -950,6 +950,8 @@ const FindingAbout& finding_about(FindingKind kind) {
         {"notice", "Duplicate entries", "Remove the duplicate lines."},
         {"notice", "Host bits set", "Write each network with its network address."},
         {"notice", "Inside another entry", "Remove the lines that a larger entry already holds."},
+        {"notice", "Rounded to nibble boundaries", ""},
+        {"notice", "Duplicate names", "Give each request a name of its own."},
     };
     return ABOUT[static_cast<std::size_t>(kind)];
 }

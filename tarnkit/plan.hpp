@@ -32,7 +32,15 @@ inline constexpr std::size_t MOST_ENTRIES = 10'000'000;
 inline constexpr std::size_t MOST_REQUESTS = 100'000;
 
 // What a finding is about; finding_about gives each kind's words.
-enum class FindingKind { outside_parent, overlapping, duplicate, host_bits, inside };
+enum class FindingKind {
+    outside_parent,
+    overlapping,
+    duplicate,
+    host_bits,
+    inside,
+    nibble_rounded,   // a plan's request rounded to a nibble boundary
+    duplicate_names,  // two or more of a plan's requests with one name
+};
 
 struct FindingAbout {
     std::string_view severity;  // a word of the kit's SEVERITY table: "warning", "notice" or "info"
@@ -92,6 +100,7 @@ struct Allocation {
 struct Plan {
     std::vector<Allocation> allocations;  // in the order of the request lines
     std::vector<ip::Network> free;        // what is left of the parent, as free_space gives it
+    std::vector<Finding> findings;        // "Rounded to nibble boundaries", "Duplicate names"
 };
 // One request a line, with the comments and blank lines of a list: "name
 // hosts", "hosts" alone (named "Subnet N", the Nth request), or "name /len".

@@ -257,6 +257,12 @@ bool contains(std::string_view network, std::string_view address) {
     return ip::contains(net, ip::parse_address(trim(address)));
 }
 
+ip::Address eui64_address(std::string_view prefix, std::string_view mac) {
+    (void)prefix;
+    (void)mac;
+    refuse("Not built yet");
+}
+
 std::string digits(const Count& n) {
     if (n >= 0 && n <= std::numeric_limits<std::uint64_t>::max()) {
         char buffer[20];

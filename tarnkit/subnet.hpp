@@ -35,6 +35,11 @@ struct NetworkDescription {
     std::string kind;
     std::optional<std::string> binary_mask;  // IPv4 only
     std::optional<std::string> arpa;         // IPv4 only
+    // The DNS zones that hold the network's PTR records, in order: at most 128.
+    std::vector<std::string> reverse_zones;
+    // What the network's bits carry besides itself, as a finished text:
+    // "6to4: IPv4 192.0.2.4", "from MAC 00:11:22:33:44:55"; empty for nothing.
+    std::string embedded;
 };
 
 NetworkDescription describe(std::string_view text);
@@ -49,6 +54,10 @@ Count host_count(std::string_view hosts_needed);
 // 2, with 2 to their power, minus 2, at least `hosts`.
 int host_bits(const Count& hosts);
 bool contains(std::string_view network, std::string_view address);
+// The SLAAC address (modified EUI-64, RFC 4291 appendix A) of a MAC address
+// ("00:11:22:33:44:55", "00-11-22-33-44-55" or "0011.2233.4455") in an IPv6
+// prefix of 64 bits or fewer. Throws InputError for anything else.
+ip::Address eui64_address(std::string_view prefix, std::string_view mac);
 std::string digits(const Count& n);   // the count in decimal digits: 1000 gives "1000"
 std::string grouped(const Count& n);  // the comma-grouped count: 1000 gives "1,000"
 
