@@ -31,61 +31,92 @@ constexpr std::string_view ipv6_reserved[] = {
 // private test reads them: a block not globally reachable is private unless
 // it is marked not counted, and the globally reachable entries are the public
 // exceptions inside such blocks. Entries marked "n/a" by IANA are neither.
+// The kind names a network by the label of the most specific labelled entry
+// that holds it.
 using enum Reachable;
 constexpr RegistryEntry ipv4_registry[] = {
-    {"0.0.0.0/8", "This network", "RFC 791", no},
-    {"0.0.0.0/32", "This host on this network", "RFC 1122", no},
-    {"10.0.0.0/8", "Private-Use", "RFC 1918", no},
-    // Carrier-grade NAT space: the kind has always called it public.
-    {"100.64.0.0/10", "Shared Address Space", "RFC 6598", no, false},
+    {"0.0.0.0/8", "This network", "RFC 791", no, true, "this network (RFC 791)"},
+    {"0.0.0.0/32", "This host on this network", "RFC 1122", no, true, "this host (RFC 1122)"},
+    {"10.0.0.0/8", "Private-Use", "RFC 1918", no, true, "private (RFC 1918)"},
+    // Carrier-grade NAT space: not private, yet named for what it is.
+    {"100.64.0.0/10", "Shared Address Space", "RFC 6598", no, false,
+     "shared address space (RFC 6598)"},
     {"127.0.0.0/8", "Loopback", "RFC 1122", no},
     {"169.254.0.0/16", "Link Local", "RFC 3927", no},
-    {"172.16.0.0/12", "Private-Use", "RFC 1918", no},
-    {"192.0.0.0/24", "IETF Protocol Assignments", "RFC 6890", no},
-    {"192.0.0.0/29", "IPv4 Service Continuity Prefix", "RFC 7335", no},
-    {"192.0.0.8/32", "IPv4 dummy address", "RFC 7600", no},
+    {"172.16.0.0/12", "Private-Use", "RFC 1918", no, true, "private (RFC 1918)"},
+    {"192.0.0.0/24", "IETF Protocol Assignments", "RFC 6890", no, true,
+     "IETF protocol assignments (RFC 6890)"},
+    {"192.0.0.0/29", "IPv4 Service Continuity Prefix", "RFC 7335", no, true,
+     "IPv4 service continuity (RFC 7335)"},
+    {"192.0.0.8/32", "IPv4 dummy address", "RFC 7600", no, true, "dummy address (RFC 7600)"},
     {"192.0.0.9/32", "Port Control Protocol Anycast", "RFC 7723", yes},
     {"192.0.0.10/32", "Traversal Using Relays around NAT Anycast", "RFC 8155", yes},
-    {"192.0.0.170/32", "NAT64/DNS64 Discovery", "RFC 8880", no},
-    {"192.0.0.171/32", "NAT64/DNS64 Discovery", "RFC 8880", no},
-    {"192.0.2.0/24", "Documentation (TEST-NET-1)", "RFC 5737", no},
+    {"192.0.0.170/32", "NAT64/DNS64 Discovery", "RFC 8880", no, true,
+     "NAT64/DNS64 discovery (RFC 8880)"},
+    {"192.0.0.171/32", "NAT64/DNS64 Discovery", "RFC 8880", no, true,
+     "NAT64/DNS64 discovery (RFC 8880)"},
+    {"192.0.2.0/24", "Documentation (TEST-NET-1)", "RFC 5737", no, true,
+     "documentation (RFC 5737)"},
     {"192.31.196.0/24", "AS112-v4", "RFC 7535", yes},
     {"192.52.193.0/24", "AMT", "RFC 7450", yes},
     {"192.88.99.0/24", "Deprecated (6to4 Relay Anycast)", "RFC 7526", not_applicable},
-    {"192.168.0.0/16", "Private-Use", "RFC 1918", no},
+    {"192.168.0.0/16", "Private-Use", "RFC 1918", no, true, "private (RFC 1918)"},
     {"192.175.48.0/24", "Direct Delegation AS112 Service", "RFC 7534", yes},
-    {"198.18.0.0/15", "Benchmarking", "RFC 2544", no},
-    {"198.51.100.0/24", "Documentation (TEST-NET-2)", "RFC 5737", no},
-    {"203.0.113.0/24", "Documentation (TEST-NET-3)", "RFC 5737", no},
-    {"240.0.0.0/4", "Reserved", "RFC 1112", no},
-    {"255.255.255.255/32", "Limited Broadcast", "RFC 919", no},
+    {"198.18.0.0/15", "Benchmarking", "RFC 2544", no, true, "benchmarking (RFC 2544)"},
+    {"198.51.100.0/24", "Documentation (TEST-NET-2)", "RFC 5737", no, true,
+     "documentation (RFC 5737)"},
+    {"203.0.113.0/24", "Documentation (TEST-NET-3)", "RFC 5737", no, true,
+     "documentation (RFC 5737)"},
+    {"240.0.0.0/4", "Reserved", "RFC 1112", no, true, "reserved (RFC 1112)"},
+    {"255.255.255.255/32", "Limited Broadcast", "RFC 919", no, true, "limited broadcast (RFC 919)"},
 };
 constexpr RegistryEntry ipv6_registry[] = {
     {"::1/128", "Loopback Address", "RFC 4291", no},
-    {"::/128", "Unspecified Address", "RFC 4291", no},
-    {"::ffff:0:0/96", "IPv4-mapped Address", "RFC 4291", no},
+    {"::/128", "Unspecified Address", "RFC 4291", no, true, "unspecified (RFC 4291)"},
+    {"::ffff:0:0/96", "IPv4-mapped Address", "RFC 4291", no, true, "IPv4-mapped (RFC 4291)"},
     {"64:ff9b::/96", "IPv4-IPv6 Translat.", "RFC 6052", yes},
-    {"64:ff9b:1::/48", "IPv4-IPv6 Translat.", "RFC 8215", no},
-    {"100::/64", "Discard-Only Address Block", "RFC 6666", no},
-    {"2001::/23", "IETF Protocol Assignments", "RFC 2928", no},
+    {"64:ff9b:1::/48", "IPv4-IPv6 Translat.", "RFC 8215", no, true,
+     "local-use translation (RFC 8215)"},
+    {"100::/64", "Discard-Only Address Block", "RFC 6666", no, true, "discard-only (RFC 6666)"},
+    {"2001::/23", "IETF Protocol Assignments", "RFC 2928", no, true,
+     "IETF protocol assignments (RFC 2928)"},
     {"2001::/32", "TEREDO", "RFC 4380", not_applicable},
     {"2001:1::1/128", "Port Control Protocol Anycast", "RFC 7723", yes},
     {"2001:1::2/128", "Traversal Using Relays around NAT Anycast", "RFC 8155", yes},
     {"2001:1::3/128", "DNS-SD Service Registration Protocol Anycast", "RFC 9665", yes},
-    {"2001:2::/48", "Benchmarking", "RFC 5180", no},
+    {"2001:2::/48", "Benchmarking", "RFC 5180", no, true, "benchmarking (RFC 5180)"},
     {"2001:3::/32", "AMT", "RFC 7450", yes},
     {"2001:4:112::/48", "AS112-v6", "RFC 7535", yes},
     {"2001:10::/28", "Deprecated (previously ORCHID)", "RFC 4843", not_applicable},
     {"2001:20::/28", "ORCHIDv2", "RFC 7343", yes},
     {"2001:30::/28", "Drone Remote ID Protocol Entity Tags (DETs) Prefix", "RFC 9374", yes},
-    {"2001:db8::/32", "Documentation", "RFC 3849", no},
+    {"2001:db8::/32", "Documentation", "RFC 3849", no, true, "documentation (RFC 3849)"},
     {"2002::/16", "6to4", "RFC 3056", not_applicable},
     {"2620:4f:8000::/48", "Direct Delegation AS112 Service", "RFC 7534", yes},
-    {"3fff::/20", "Documentation", "RFC 9637", no},
-    {"5f00::/16", "Segment Routing (SRv6) SIDs", "RFC 9602", no},
-    {"fc00::/7", "Unique-Local", "RFC 4193", no},
+    {"3fff::/20", "Documentation", "RFC 9637", no, true, "documentation (RFC 9637)"},
+    {"5f00::/16", "Segment Routing (SRv6) SIDs", "RFC 9602", no, true, "SRv6 SIDs (RFC 9602)"},
+    {"fc00::/7", "Unique-Local", "RFC 4193", no, true, "unique local"},
     {"fe80::/10", "Link-Local Unicast", "RFC 4291", no},
 };
+
+// IPv6 blocks whose addresses carry an IPv4 address in the 32 bits from
+// `from` (counted from the top bit).
+struct Carrier {
+    std::string_view block;
+    std::string_view name;
+    int from;
+};
+constexpr Carrier ipv4_carriers[] = {
+    {"::ffff:0:0/96", "IPv4-mapped", 96},  // RFC 4291
+    {"64:ff9b::/96", "NAT64", 96},         // RFC 6052, the well-known prefix
+    {"2002::/16", "6to4", 16},             // RFC 3056
+};
+// Teredo (RFC 4380): the server's IPv4 address in bits 32 to 63, the client's
+// UDP port in bits 80 to 95 and its IPv4 address in the last 32 bits, both
+// inverted.
+constexpr std::string_view teredo_block = "2001::/32";
+// ISATAP interface identifiers (RFC 5214): these 32 bits, then an IPv4 address.
+constexpr std::uint32_t isatap_markers[] = {0x00005efe, 0x02005efe};
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -372,6 +403,7 @@ struct Lists {
     std::vector<EntryBlock> registry[2];
     std::vector<Block> private_blocks[2];
     std::vector<Block> global[2];
+    std::vector<EntryBlock> labelled[2];
 };
 
 std::vector<EntryBlock> entry_blocks(std::span<const RegistryEntry> table) {
@@ -401,12 +433,15 @@ Lists read_lists() {
         {entry_blocks(ipv4_registry), entry_blocks(ipv6_registry)},
         {},
         {},
+        {},
     };
     for (std::size_t f = 0; f < 2; ++f) {
         all.private_blocks[f] = picked(
             all.registry[f], [](const RegistryEntry& e) { return e.global == no && e.counted; });
         all.global[f] =
             picked(all.registry[f], [](const RegistryEntry& e) { return e.global == yes; });
+        for (const EntryBlock& e : all.registry[f])
+            if (!e.entry->label.empty()) all.labelled[f].push_back(e);
     }
     return all;
 }
@@ -613,6 +648,134 @@ std::string arpa_text(U128 value) {
     return std::string(buffer, out);
 }
 
+std::vector<std::string> reverse_zones(const Network& net) {
+    const U128 start = network_address(net);
+    const int p = net.prefix;
+    if (p == 0) return {net.version == 4 ? "in-addr.arpa" : "ip6.arpa"};
+    // The labels of a zone name: octets or nibbles of the address, the last
+    // fixed one first.
+    const int label_bits = net.version == 4 ? 8 : 4;
+    const int w = width(net.version);
+    // Room for the longest name: 32 nibbles and their dots, then ip6.arpa.
+    char buffer[80];
+    // The name of the zone of `bits` bits that holds `value`, written at
+    // `out` inside `buffer`, with what the buffer holds before it.
+    const auto zone = [&](U128 value, int bits, char* out) {
+        for (int end = bits; end > 0; end -= label_bits) {
+            const unsigned label = static_cast<unsigned>(
+                (net.version == 4 ? value.lo >> (32 - end) : (value << (end - 4)).hi >> 60) &
+                ((1u << label_bits) - 1));
+            if (net.version == 4)
+                out = write_octet(out, label);
+            else
+                *out++ = "0123456789abcdef"[label];
+            *out++ = '.';
+        }
+        const std::string_view suffix = net.version == 4 ? "in-addr.arpa" : "ip6.arpa";
+        out = std::copy(suffix.begin(), suffix.end(), out);
+        return std::string(buffer, out);
+    };
+    if (net.version == 4 && p > 24) {
+        if (p == 32) return {zone(start, 24, buffer)};
+        // RFC 2317: the first address's last octet and the prefix length name
+        // the classless zone inside the /24 zone.
+        char* out = write_octet(buffer, static_cast<unsigned>(start.lo & 0xff));
+        *out++ = '/';
+        out = write_octet(out, static_cast<unsigned>(p));
+        *out++ = '.';
+        return {zone(start, 24, out)};
+    }
+    const int length = (p + label_bits - 1) / label_bits * label_bits;
+    const std::size_t count = std::size_t{1} << (length - p);
+    std::vector<std::string> zones;
+    zones.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        zones.push_back(zone(start + (U128{0, i} << (w - length)), length, buffer));
+    return zones;
+}
+
+namespace {
+
+// The blocks of the carriers, read once; a split asks for thousands.
+struct CarrierBlocks {
+    Network carriers[std::size(ipv4_carriers)];
+    Network teredo;
+};
+
+const CarrierBlocks& carrier_blocks() {
+    static const CarrierBlocks blocks = [] {
+        CarrierBlocks out{};
+        for (std::size_t i = 0; i < std::size(ipv4_carriers); ++i)
+            out.carriers[i] = parse_network(ipv4_carriers[i].block);
+        out.teredo = parse_network(teredo_block);
+        return out;
+    }();
+    return blocks;
+}
+
+bool within(const Network& net, const Network& block) {
+    return net.version == block.version && net.prefix >= block.prefix &&
+           (net.address & netmask(block.version, block.prefix)) == block.address;
+}
+
+// The 32 bits of `value` from bit `from`, counted from the top.
+std::uint32_t bits_32(U128 value, int from) {
+    return static_cast<std::uint32_t>((value << from).hi >> 32);
+}
+
+void add_part(std::string& out, std::string_view part) {
+    if (!out.empty()) out += "; ";
+    out += part;
+}
+
+}  // namespace
+
+std::string embedded_text(const Network& net) {
+    std::string out;
+    if (net.version != 6) return out;
+    const Network n = masked(net);
+    const bool whole = n.prefix == 128;
+    // Whether a block in front has taken the interface identifier for itself.
+    bool interface_taken = false;
+    const CarrierBlocks& blocks = carrier_blocks();
+    for (std::size_t i = 0; i < std::size(ipv4_carriers); ++i) {
+        const Carrier& c = ipv4_carriers[i];
+        if (!within(n, blocks.carriers[i])) continue;
+        interface_taken = c.from + 32 > 64;
+        if (n.prefix >= c.from + 32)
+            out = std::string(c.name) + ": IPv4 " + text({0, bits_32(n.address, c.from)}, 4, false);
+    }
+    if (within(n, blocks.teredo)) {
+        interface_taken = true;
+        if (n.prefix >= 64) {
+            out = "Teredo: server " + text({0, bits_32(n.address, 32)}, 4, false);
+            if (whole) out += ", client " + text({0, ~bits_32(n.address, 96)}, 4, false);
+            if (n.prefix >= 96) out += ", port " + std::to_string(~(n.address.lo >> 32) & 0xffff);
+        }
+    }
+    if (!whole || interface_taken) return out;
+    const std::uint64_t id = n.address.lo;
+    const auto marker = static_cast<std::uint32_t>(id >> 32);
+    if (std::find(std::begin(isatap_markers), std::end(isatap_markers), marker) !=
+        std::end(isatap_markers))
+        add_part(out, "ISATAP: IPv4 " + text({0, id & 0xffffffff}, 4, false));
+    // Modified EUI-64 (RFC 4291 appendix A): ff:fe between the MAC address's
+    // halves, its universal/local bit inverted.
+    if (((id >> 24) & 0xffff) == 0xfffe) {
+        const std::uint64_t mac = (((id >> 40) << 24) | (id & 0xffffff)) ^ (std::uint64_t{2} << 40);
+        char buffer[18];
+        char* p = buffer;
+        for (int shift = 40; shift >= 0; shift -= 8) {
+            const unsigned byte = static_cast<unsigned>(mac >> shift) & 0xff;
+            *p++ = "0123456789abcdef"[byte >> 4];
+            *p++ = "0123456789abcdef"[byte & 0xf];
+            if (shift != 0) *p++ = ':';
+        }
+        add_part(out, "from MAC " + std::string(buffer, p));
+    }
+    return out;
+}
+
 Subnets subnets(const Network& net, int new_prefix) {
     const int w = width(net.version);
     const std::string family = net.version == 4 ? "IPv4" : "IPv6";
@@ -642,6 +805,18 @@ bool is_private(const Network& net) {
         std::any_of(all.private_blocks[f].begin(), all.private_blocks[f].end(),
                     [&](const Block& b) { return inside(b, first) && inside(b, last); });
     return in_one && !in_any(all.global[f], first) && !in_any(all.global[f], last);
+}
+
+const RegistryEntry* labelled_entry(const Network& net) {
+    const Block whole{network_address(net), last_address(net)};
+    const RegistryEntry* best = nullptr;
+    int best_prefix = -1;
+    for (const EntryBlock& e : lists().labelled[family_index(net.version)])
+        if (e.prefix > best_prefix && holds(e.block, whole)) {
+            best = e.entry;
+            best_prefix = e.prefix;
+        }
+    return best;
 }
 
 std::span<const RegistryEntry> registry(int version) {

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnkit::ip {
 
@@ -129,6 +130,19 @@ std::string mask_text(U128 value, int version);
 std::string binary_text(U128 mask);
 // IPv4 only: the reverse-lookup name, e.g. 0.1.168.192.in-addr.arpa.
 std::string arpa_text(U128 value);
+// The DNS zones that hold the PTR records of the network's addresses, in
+// address order. IPv4: in-addr.arpa for /0; up to /24, the zones of the next
+// whole octet (172.16.0.0/12 gives 16.172.in-addr.arpa to 31.172.in-addr.arpa);
+// /25 to /31, the classless zone of RFC 2317 (64/26.1.168.192.in-addr.arpa);
+// /32, its /24 zone. IPv6: ip6.arpa for /0, else the zones of the next whole
+// nibble. At most 128 zones (an IPv4 /17).
+std::vector<std::string> reverse_zones(const Network& net);
+// What the network's fixed bits carry besides the network itself, as a text:
+// an IPv4 address that an IPv6 prefix embeds ("6to4: IPv4 192.0.2.4", Teredo's
+// server, client and port), one that an ISATAP interface identifier holds, the
+// MAC address of a modified EUI-64 one ("from MAC 00:11:22:33:44:55"); only
+// the parts the prefix fixes, joined by "; ". Empty for IPv4 and for nothing.
+std::string embedded_text(const Network& net);
 
 // The networks of length `new_prefix` inside `net`, in address order: `count`
 // of them, the first at the network's start, each 2^host_bits after the one before.
@@ -165,6 +179,8 @@ struct RegistryEntry {
     Reachable global;
     // Whether is_private counts the block when it is not globally reachable.
     bool counted = true;
+    // The kind's label for networks inside the block: "documentation (RFC 5737)".
+    std::string_view label = {};
 };
 std::span<const RegistryEntry> registry(int version);
 
@@ -181,5 +197,7 @@ struct RegistryMatch {
     int blocks = 0;
 };
 RegistryMatch registry_entry(const Network& net);
+// The most specific entry with a label that holds the whole network, or nullptr.
+const RegistryEntry* labelled_entry(const Network& net);
 
 }  // namespace tarnkit::ip

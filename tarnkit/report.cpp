@@ -22,8 +22,9 @@ using subnet::digits;
 using subnet::NetworkDescription;
 
 // A field of a description as a value: a text, a number, a yes or no, a
-// count, or nothing where the network has no such field.
-using FieldValue = std::variant<std::monostate, std::string_view, int, bool, const Count*>;
+// count, a list of texts, or nothing where the network has no such field.
+using FieldValue = std::variant<std::monostate, std::string_view, int, bool, const Count*,
+                                std::span<const std::string>>;
 
 std::string_view optional_text(const std::optional<std::string>& text) {
     return text ? std::string_view(*text) : std::string_view();
@@ -61,9 +62,24 @@ constexpr RecordField RECORD_FIELDS[] = {
          if (!d.arpa) return {};
          return optional_text(d.arpa);
      }},
+    {"reverse_zones",
+     [](const NetworkDescription& d) -> FieldValue {
+         return std::span<const std::string>(d.reverse_zones);
+     }},
+    {"embedded", [](const NetworkDescription& d) -> FieldValue { return d.embedded; }},
 };
 
-// A field as a table cell; a field the network lacks is an empty cell.
+std::string joined(std::span<const std::string> texts) {
+    std::string out;
+    for (const std::string& text : texts) {
+        if (!out.empty()) out += ' ';
+        out += text;
+    }
+    return out;
+}
+
+// A field as a table cell; a field the network lacks is an empty cell, and
+// a list's texts are joined by single spaces.
 void field_cell(const FieldValue& value, std::size_t column, Row& row) {
     std::visit(
         [&](const auto& v) {
@@ -77,6 +93,8 @@ void field_cell(const FieldValue& value, std::size_t column, Row& row) {
                          std::to_chars(row.room(column), row.room(column) + Row::ROOM, v).ptr);
             else if constexpr (std::is_same_v<V, bool>)
                 row.cells[column] = v ? "true" : "false";
+            else if constexpr (std::is_same_v<V, std::span<const std::string>>)
+                row.set(column, v.size() == 1 ? std::string_view(v[0]) : joined(v));
             else
                 row.set(column, digits(*v));
         },
@@ -373,10 +391,16 @@ void write_record_json(const NetworkDescription& d, json::Writer& w) {
         std::visit(
             [&](const auto& v) {
                 using V = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<V, const Count*>)
+                if constexpr (std::is_same_v<V, const Count*>) {
                     w.value(digits(*v));
-                else if constexpr (!std::is_same_v<V, std::monostate>)
+                } else if constexpr (std::is_same_v<V, std::span<const std::string>>) {
+                    w.open_array();
+                    for (const std::string& text : v)
+                        w.value(text);
+                    w.close();
+                } else if constexpr (!std::is_same_v<V, std::monostate>) {
                     w.value(v);
+                }
             },
             value);
     }

@@ -90,12 +90,66 @@ Number read_host_count(std::string_view text) {
     return read_number(text, "host count", "500");
 }
 
+// The written forms of a MAC address: groups of hex digits between separators.
+struct MacForm {
+    char separator;
+    std::size_t groups;
+    std::size_t digits;
+    std::string_view shape;  // for messages
+};
+constexpr MacForm mac_forms[] = {
+    {':', 6, 2, "six groups of two hex digits"},
+    {'-', 6, 2, "six groups of two hex digits"},
+    {'.', 3, 4, "three groups of four hex digits"},
+};
+
+// A MAC address in one of mac_forms, trimmed, as 48 bits.
+std::uint64_t read_mac(std::string_view text) {
+    const std::string_view mac = trim(text);
+    if (mac.empty()) refuse("Enter a MAC address, for example 00:11:22:33:44:55");
+    const std::size_t at = mac.find_first_of(":-.");
+    const MacForm* form = nullptr;
+    for (const MacForm& f : mac_forms)
+        if (at != std::string_view::npos && f.separator == mac[at]) form = &f;
+    if (form == nullptr)
+        refuse("Write a MAC address as 00:11:22:33:44:55, 00-11-22-33-44-55 or 0011.2233.4455",
+               mac);
+    const std::string wrong_shape = "A MAC address written with \"" +
+                                    std::string(1, form->separator) + "\" has " +
+                                    std::string(form->shape);
+    std::uint64_t value = 0;
+    std::size_t groups = 0;
+    std::string_view rest = mac;
+    for (;;) {
+        const std::size_t end = rest.find(form->separator);
+        const std::string_view group = rest.substr(0, end);
+        for (char c : group)
+            if (utf8::hex_value(c) < 0)
+                refuse(excerpt(group) + " is not a group of hex digits", mac);
+        if (++groups > form->groups || group.size() != form->digits) refuse(wrong_shape, mac);
+        for (char c : group)
+            value = value << 4 | static_cast<std::uint64_t>(utf8::hex_value(c));
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    if (groups != form->groups) refuse(wrong_shape, mac);
+    return value;
+}
+
+// The first test that holds names the network. A private network is named
+// by the registry block that holds it, and so is a public one in a block that
+// the private test leaves out (shared address space).
 std::string_view _kind(const ip::Network& net) {
     if (ip::in_range(ip::Range::loopback, net)) return "loopback";
     if (ip::in_range(ip::Range::link_local, net)) return "link-local";
     if (ip::in_range(ip::Range::multicast, net)) return "multicast";
-    if (ip::is_private(net)) return net.version == 4 ? "private (RFC 1918)" : "unique local";
+    const ip::RegistryEntry* entry = ip::labelled_entry(net);
+    if (ip::is_private(net)) {
+        if (entry != nullptr && entry->counted) return entry->label;
+        return net.version == 4 ? "private (RFC 1918)" : "unique local";
+    }
     if (ip::in_range(ip::Range::reserved, net)) return "reserved";
+    if (entry != nullptr && !entry->counted) return entry->label;
     return "public";
 }
 
@@ -163,6 +217,8 @@ void describe_network(const ip::Network& net, const PrefixPart& part, NetworkDes
         d.arpa = ip::arpa_text(network);
     else
         d.arpa.reset();
+    d.reverse_zones = ip::reverse_zones(net);
+    d.embedded = ip::embedded_text(net);
 }
 
 NetworkDescription describe_network(const ip::Network& net) {
@@ -218,7 +274,10 @@ NetworkDescription describe(const ip::Network& net) {
 
 std::vector<NetworkDescription> split(std::string_view text, std::string_view new_prefix) {
     const ip::Network net = ip::read_network(text);
-    const Number wanted = read_number(new_prefix, "new prefix", "26");
+    // "/24" as well as "24": the prefix as it is written after a network.
+    std::string_view prefix_text = trim(new_prefix);
+    if (prefix_text.starts_with('/')) prefix_text.remove_prefix(1);
+    const Number wanted = read_number(prefix_text, "new prefix", "26");
     if (wanted.value <= net.prefix) {
         const std::string prefix = std::to_string(net.prefix);
         refuse("The new prefix must be longer than /" + prefix + " — a /" + prefix +
@@ -258,9 +317,19 @@ bool contains(std::string_view network, std::string_view address) {
 }
 
 ip::Address eui64_address(std::string_view prefix, std::string_view mac) {
-    (void)prefix;
-    (void)mac;
-    refuse("Not built yet");
+    const ip::Network net = ip::read_network(prefix);
+    if (net.version != 6)
+        refuse("A SLAAC address needs an IPv6 prefix, and " + ip::cidr_text(net) + " is IPv4");
+    if (net.prefix > 64)
+        refuse("A SLAAC address needs a prefix of /64 or shorter, not /" +
+               std::to_string(net.prefix) + ": its interface identifier takes the last 64 bits");
+    const std::uint64_t value = read_mac(mac);
+    // Modified EUI-64 (RFC 4291 appendix A): ff:fe between the halves, the
+    // universal/local bit inverted.
+    const std::uint64_t id =
+        ((value >> 24) << 40 | std::uint64_t{0xfffe} << 24 | (value & 0xffffff)) ^
+        (std::uint64_t{2} << 56);
+    return {ip::network_address(net) | ip::U128{0, id}, 6};
 }
 
 std::string digits(const Count& n) {
