@@ -1,4 +1,4 @@
-// The subnet module: describe, split, fit, contains and grouped.
+// The subnet module: describe, split, fit, contains, eui64_address and grouped.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -32,6 +32,8 @@ void expect_same(const sn::NetworkDescription& a, const sn::NetworkDescription& 
     EXPECT_EQ(a.kind, b.kind);
     EXPECT_EQ(a.binary_mask, b.binary_mask);
     EXPECT_EQ(a.arpa, b.arpa);
+    EXPECT_EQ(a.reverse_zones, b.reverse_zones);
+    EXPECT_EQ(a.embedded, b.embedded);
 }
 
 TEST(Describe, FillsEveryField) {
@@ -145,7 +147,7 @@ TEST(Describe, Classification) {
         {"0.0.0.0/1", "public", false},  // ends in two different private blocks
         {"10.0.0.0/7", "public", false},
         {"8.8.8.8", "public", false},
-        {"100.64.0.0/10", "public", false},
+        {"100.64.0.0/10", "shared address space (RFC 6598)", false},
         {"10.1.0.0/16", "private (RFC 1918)", true},
         {"172.16.0.0/12", "private (RFC 1918)", true},
         {"172.16.0.0/11", "public", false},
@@ -154,17 +156,17 @@ TEST(Describe, Classification) {
         {"169.254.1.0/24", "link-local", true},
         {"224.0.0.0/4", "multicast", false},
         {"239.255.255.255", "multicast", false},
-        {"240.0.0.0/4", "private (RFC 1918)", true},
-        {"250.1.2.3/16", "private (RFC 1918)", true},
-        {"255.255.255.255", "private (RFC 1918)", true},
-        {"192.0.0.0/24", "private (RFC 1918)", true},
+        {"240.0.0.0/4", "reserved (RFC 1112)", true},
+        {"250.1.2.3/16", "reserved (RFC 1112)", true},
+        {"255.255.255.255", "limited broadcast (RFC 919)", true},
+        {"192.0.0.0/24", "IETF protocol assignments (RFC 6890)", true},
         {"192.0.0.9", "public", false},
         {"192.0.0.10/32", "public", false},
         {"192.0.0.8/31", "public", false},
-        {"192.0.0.11", "private (RFC 1918)", true},
-        {"198.18.0.0/15", "private (RFC 1918)", true},
+        {"192.0.0.11", "IETF protocol assignments (RFC 6890)", true},
+        {"198.18.0.0/15", "benchmarking (RFC 2544)", true},
         {"::1", "loopback", true},
-        {"::", "unique local", true},
+        {"::", "unspecified (RFC 4291)", true},
         {"::/8", "reserved", false},
         {"fe80::1/64", "link-local", true},
         {"febf::/16", "link-local", true},
@@ -172,25 +174,25 @@ TEST(Describe, Classification) {
         {"ff00::/8", "multicast", false},
         {"fc00::/7", "unique local", true},
         {"fd12:3456::/48", "unique local", true},
-        {"2001:db8::/32", "unique local", true},
-        {"2001::/23", "unique local", true},
+        {"2001:db8::/32", "documentation (RFC 3849)", true},
+        {"2001::/23", "IETF protocol assignments (RFC 2928)", true},
         {"2001:1::1", "public", false},
         {"2001:3::/32", "public", false},
         {"2001:4:112::/48", "public", false},
         {"2001:20::/28", "public", false},
-        {"2001:1::4", "unique local", true},
+        {"2001:1::4", "IETF protocol assignments (RFC 2928)", true},
         {"2002::/16", "public", false},
         {"fec0::/10", "public", false},
         {"4000::/3", "reserved", false},
         {"4000::/2", "reserved", false},  // two reserved blocks, one at each end
         {"fe00::/9", "reserved", false},
-        {"100::/64", "unique local", true},
+        {"100::/64", "discard-only (RFC 6666)", true},
         {"100::/8", "reserved", false},
-        {"5f00::/16", "unique local", true},
+        {"5f00::/16", "SRv6 SIDs (RFC 9602)", true},
         {"2606:4700::/32", "public", false},
         {"::/0", "public", false},
-        {"::ffff:10.0.0.1", "unique local", true},
-        {"::ffff:8.8.8.8/120", "unique local", true},
+        {"::ffff:10.0.0.1", "IPv4-mapped (RFC 4291)", true},
+        {"::ffff:8.8.8.8/120", "IPv4-mapped (RFC 4291)", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -198,6 +200,260 @@ TEST(Describe, Classification) {
         EXPECT_EQ(d.kind, c.kind);
         EXPECT_EQ(d.is_private, c.is_private);
     }
+}
+
+// The private test's label names the most specific registry block that holds
+// both ends: each block's first and last address, a network that reaches
+// across two blocks, and one that holds a smaller block inside its own.
+TEST(Describe, LabelsNameTheBlockThatHoldsTheNetwork) {
+    struct Case {
+        const char* text;
+        const char* kind;
+        bool is_private;
+    };
+    const Case cases[] = {
+        {"10.0.0.0", "private (RFC 1918)", true},
+        {"10.255.255.255", "private (RFC 1918)", true},
+        {"172.16.0.0", "private (RFC 1918)", true},
+        {"172.31.255.255", "private (RFC 1918)", true},
+        {"192.168.0.0", "private (RFC 1918)", true},
+        {"192.168.255.255", "private (RFC 1918)", true},
+        {"192.168.1.0/24", "private (RFC 1918)", true},
+        {"0.0.0.0", "this host (RFC 1122)", true},
+        {"0.0.0.1", "this network (RFC 791)", true},
+        {"0.255.255.255", "this network (RFC 791)", true},
+        {"0.0.0.0/8", "this network (RFC 791)", true},  // holds 0.0.0.0/32
+        {"192.0.0.0", "IPv4 service continuity (RFC 7335)", true},
+        {"192.0.0.7", "IPv4 service continuity (RFC 7335)", true},
+        {"192.0.0.0/29", "IPv4 service continuity (RFC 7335)", true},
+        {"192.0.0.8", "dummy address (RFC 7600)", true},
+        {"192.0.0.170", "NAT64/DNS64 discovery (RFC 8880)", true},
+        {"192.0.0.171", "NAT64/DNS64 discovery (RFC 8880)", true},
+        {"192.0.0.170/31", "IETF protocol assignments (RFC 6890)", true},  // across two blocks
+        {"192.0.0.255", "IETF protocol assignments (RFC 6890)", true},
+        {"192.0.2.0", "documentation (RFC 5737)", true},
+        {"192.0.2.255", "documentation (RFC 5737)", true},
+        {"198.51.100.0", "documentation (RFC 5737)", true},
+        {"198.51.100.255", "documentation (RFC 5737)", true},
+        {"203.0.113.0", "documentation (RFC 5737)", true},
+        {"203.0.113.255/32", "documentation (RFC 5737)", true},
+        {"192.0.2.0/23", "public", false},  // one end outside every block
+        {"198.18.0.0", "benchmarking (RFC 2544)", true},
+        {"198.19.255.255", "benchmarking (RFC 2544)", true},
+        {"198.18.0.0/16", "benchmarking (RFC 2544)", true},
+        {"240.0.0.0", "reserved (RFC 1112)", true},
+        {"255.255.255.254", "reserved (RFC 1112)", true},
+        {"255.255.255.254/31", "reserved (RFC 1112)", true},  // holds 255.255.255.255/32
+        {"100.64.0.0", "shared address space (RFC 6598)", false},
+        {"100.127.255.255", "shared address space (RFC 6598)", false},
+        {"100.63.255.255", "public", false},
+        {"100.128.0.0", "public", false},
+        {"100.64.0.0/9", "public", false},
+        {"::/128", "unspecified (RFC 4291)", true},
+        {"::/127", "reserved", false},  // :: and ::1, two blocks
+        {"::ffff:0.0.0.0", "IPv4-mapped (RFC 4291)", true},
+        {"::ffff:255.255.255.255", "IPv4-mapped (RFC 4291)", true},
+        {"::ffff:0:0/96", "IPv4-mapped (RFC 4291)", true},
+        {"64:ff9b:1::", "local-use translation (RFC 8215)", true},
+        {"64:ff9b:1:ffff:ffff:ffff:ffff:ffff", "local-use translation (RFC 8215)", true},
+        {"100::", "discard-only (RFC 6666)", true},
+        {"100::ffff:ffff:ffff:ffff", "discard-only (RFC 6666)", true},
+        {"100::/63", "reserved", false},
+        {"2001::", "IETF protocol assignments (RFC 2928)", true},
+        {"2001::4242", "IETF protocol assignments (RFC 2928)", true},
+        {"2001:1ff:ffff:ffff:ffff:ffff:ffff:ffff", "IETF protocol assignments (RFC 2928)", true},
+        {"2001:2::", "benchmarking (RFC 5180)", true},
+        {"2001:2:0:ffff:ffff:ffff:ffff:ffff", "benchmarking (RFC 5180)", true},
+        {"2001:2::/47", "IETF protocol assignments (RFC 2928)", true},  // holds 2001:2::/48
+        {"2001:db8::", "documentation (RFC 3849)", true},
+        {"2001:db8:ffff:ffff:ffff:ffff:ffff:ffff", "documentation (RFC 3849)", true},
+        {"2001:db8::/31", "public", false},
+        {"3fff::1", "documentation (RFC 9637)", true},
+        {"3fff:fff:ffff:ffff:ffff:ffff:ffff:ffff", "documentation (RFC 9637)", true},
+        {"3fff:1000::", "public", false},
+        {"5f00::1", "SRv6 SIDs (RFC 9602)", true},
+        {"5f00:ffff:ffff:ffff:ffff:ffff:ffff:ffff", "SRv6 SIDs (RFC 9602)", true},
+        {"fc00::", "unique local", true},
+        {"fdff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", "unique local", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto d = sn::describe(c.text);
+        EXPECT_EQ(d.kind, c.kind);
+        EXPECT_EQ(d.is_private, c.is_private);
+    }
+}
+
+// The zones at each boundary of the prefix length's rules: how many, the
+// first and the last.
+TEST(Describe, ReverseZones) {
+    struct Case {
+        const char* text;
+        std::size_t count;
+        const char* first;
+        const char* last;
+    };
+    const Case cases[] = {
+        {"0.0.0.0/0", 1, "in-addr.arpa", "in-addr.arpa"},
+        {"128.0.0.0/1", 128, "128.in-addr.arpa", "255.in-addr.arpa"},
+        {"10.0.0.0/7", 2, "10.in-addr.arpa", "11.in-addr.arpa"},
+        {"10.0.0.0/8", 1, "10.in-addr.arpa", "10.in-addr.arpa"},
+        {"10.0.0.0/9", 128, "0.10.in-addr.arpa", "127.10.in-addr.arpa"},
+        {"172.16.0.0/12", 16, "16.172.in-addr.arpa", "31.172.in-addr.arpa"},
+        {"10.128.0.0/16", 1, "128.10.in-addr.arpa", "128.10.in-addr.arpa"},
+        {"10.0.128.0/17", 128, "128.0.10.in-addr.arpa", "255.0.10.in-addr.arpa"},
+        {"192.168.10.0/23", 2, "10.168.192.in-addr.arpa", "11.168.192.in-addr.arpa"},
+        {"192.168.10.0/24", 1, "10.168.192.in-addr.arpa", "10.168.192.in-addr.arpa"},
+        {"192.168.1.128/25", 1, "128/25.1.168.192.in-addr.arpa", "128/25.1.168.192.in-addr.arpa"},
+        {"192.168.1.64/26", 1, "64/26.1.168.192.in-addr.arpa", "64/26.1.168.192.in-addr.arpa"},
+        {"192.168.1.7/31", 1, "6/31.1.168.192.in-addr.arpa", "6/31.1.168.192.in-addr.arpa"},
+        {"192.168.1.7", 1, "1.168.192.in-addr.arpa", "1.168.192.in-addr.arpa"},
+        {"::/0", 1, "ip6.arpa", "ip6.arpa"},
+        {"8000::/1", 8, "8.ip6.arpa", "f.ip6.arpa"},
+        {"2000::/4", 1, "2.ip6.arpa", "2.ip6.arpa"},
+        {"2001:db8::/32", 1, "8.b.d.0.1.0.0.2.ip6.arpa", "8.b.d.0.1.0.0.2.ip6.arpa"},
+        {"2001:db8::/29", 8, "8.b.d.0.1.0.0.2.ip6.arpa", "f.b.d.0.1.0.0.2.ip6.arpa"},
+        {"2001:db8:0:4000::/50", 4, "4.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa",
+         "7.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa"},
+        {"2001:db8::/61", 8, "0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa",
+         "7.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa"},
+        {"2001:db8::/125", 8,
+         "0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa",
+         "7.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa"},
+        {"2001:db8::abcd", 1,
+         "d.c.b.a.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa",
+         "d.c.b.a.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto zones = sn::describe(c.text).reverse_zones;
+        ASSERT_EQ(zones.size(), c.count);
+        EXPECT_EQ(zones.front(), c.first);
+        EXPECT_EQ(zones.back(), c.last);
+    }
+    // In order, every one of them.
+    const auto sixteen = sn::describe("172.16.0.0/12").reverse_zones;
+    for (std::size_t i = 0; i < sixteen.size(); ++i)
+        EXPECT_EQ(sixteen[i], std::to_string(16 + i) + ".172.in-addr.arpa");
+}
+
+// Each kind present, partly fixed by the prefix, and absent.
+TEST(Describe, EmbeddedAddresses) {
+    struct Case {
+        const char* text;
+        const char* embedded;
+    };
+    const Case cases[] = {
+        {"::ffff:192.0.2.1", "IPv4-mapped: IPv4 192.0.2.1"},
+        {"::ffff:192.0.2.0/120", ""},
+        {"::ffff:254.0.0.1", "IPv4-mapped: IPv4 254.0.0.1"},  // not an EUI-64 identifier
+        {"64:ff9b::192.0.2.33", "NAT64: IPv4 192.0.2.33"},
+        {"64:ff9b::/96", ""},
+        {"2002:c000:204::/48", "6to4: IPv4 192.0.2.4"},
+        {"2002:c000:204:1::1", "6to4: IPv4 192.0.2.4"},
+        {"2002:c000:200::/40", ""},
+        {"2002::/16", ""},
+        {"2002:c000:204::211:22ff:fe33:4455", "6to4: IPv4 192.0.2.4; from MAC 00:11:22:33:44:55"},
+        {"2001:0:4136:e378:8000:63bf:3fff:fdd2",
+         "Teredo: server 65.54.227.120, client 192.0.2.45, port 40000"},
+        {"2001:0:4136:e378:8000:63bf::/96", "Teredo: server 65.54.227.120, port 40000"},
+        {"2001:0:4136:e378::/64", "Teredo: server 65.54.227.120"},
+        {"2001:0:4136:e300::/56", ""},
+        {"2001::/32", ""},
+        {"2001:0:4136:e378:8000:63ff:fe00:1",  // ff:fe in the middle, yet Teredo's
+         "Teredo: server 65.54.227.120, client 1.255.255.254, port 39936"},
+        {"fe80::5efe:192.0.2.5", "ISATAP: IPv4 192.0.2.5"},
+        {"2001:db8::200:5efe:c000:205", "ISATAP: IPv4 192.0.2.5"},
+        {"fe80::5efe:0:0/96", ""},
+        {"fe80::100:5efe:c000:205", ""},
+        {"fe80::211:22ff:fe33:4455", "from MAC 00:11:22:33:44:55"},
+        {"fe80::11:22ff:fe33:4455", "from MAC 02:11:22:33:44:55"},
+        {"2001:db8::a8bb:ccff:fedd:eeff", "from MAC aa:bb:cc:dd:ee:ff"},
+        {"2001:db8::211:22ff:fe33:4455/64", ""},
+        {"fe80::211:22ff:fe33:4400/120", ""},
+        {"fe80::211:22ff:fd33:4455", ""},
+        {"2001:db8::1", ""},
+        {"::/0", ""},
+        {"192.0.2.4", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sn::describe(c.text).embedded, c.embedded) << c.text;
+}
+
+TEST(Eui64, SlaacAddressOfAMac) {
+    struct Case {
+        const char* prefix;
+        const char* mac;
+        const char* address;
+    };
+    const Case cases[] = {
+        {"2001:db8::/64", "00:11:22:33:44:55", "2001:db8::211:22ff:fe33:4455"},
+        {"2001:db8::/64", "00-11-22-33-44-55", "2001:db8::211:22ff:fe33:4455"},
+        {"2001:db8::/64", "0011.2233.4455", "2001:db8::211:22ff:fe33:4455"},
+        {" 2001:db8:1:2::77/64 ", " AA:bb:CC:dd:EE:ff ", "2001:db8:1:2:a8bb:ccff:fedd:eeff"},
+        {"2001:db8::/48", "02:00:5e:10:00:01", "2001:db8::5eff:fe10:1"},
+        {"fe80::/10", "ffff.ffff.ffff", "fe80::fdff:ffff:feff:ffff"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mac);
+        const auto a = sn::eui64_address(c.prefix, c.mac);
+        EXPECT_EQ(a.version, 6);
+        EXPECT_EQ(tarnkit::ip::address_text(a.value, 6), c.address);
+        // The address reads back as the MAC it came from.
+        EXPECT_NE(sn::describe(c.address).embedded, "");
+    }
+    EXPECT_EQ(sn::describe("2001:db8::211:22ff:fe33:4455").embedded, "from MAC 00:11:22:33:44:55");
+}
+
+TEST(Eui64, Refusals) {
+    const char* mac = "00:11:22:33:44:55";
+    struct Case {
+        const char* prefix;
+        const char* mac;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"2001:db8::/80", mac,
+         "A SLAAC address needs a prefix of /64 or shorter, not /80: its interface identifier "
+         "takes the last 64 bits."},
+        {"2001:db8::1", mac,
+         "A SLAAC address needs a prefix of /64 or shorter, not /128: its interface identifier "
+         "takes the last 64 bits."},
+        {"10.0.0.0/24", mac, "A SLAAC address needs an IPv6 prefix, and 10.0.0.0/24 is IPv4."},
+        {"", mac, "The network is empty: type one such as 10.0.0.0/24 or 2001:db8::/48."},
+        {"2001:db8::/80", "bad",  // the prefix is read first
+         "A SLAAC address needs a prefix of /64 or shorter, not /80: its interface identifier "
+         "takes the last 64 bits."},
+        {"2001:db8::/64", " ", "Enter a MAC address, for example 00:11:22:33:44:55."},
+        {"2001:db8::/64", "001122334455",
+         "Write a MAC address as 00:11:22:33:44:55, 00-11-22-33-44-55 or 0011.2233.4455 (in "
+         "001122334455)."},
+        {"2001:db8::/64", "00 11 22 33 44 55",
+         "Write a MAC address as 00:11:22:33:44:55, 00-11-22-33-44-55 or 0011.2233.4455 (in 00 "
+         "11 22 33 44 55)."},
+        {"2001:db8::/64", "00:11:22:33:44",
+         "A MAC address written with \":\" has six groups of two hex digits (in "
+         "00:11:22:33:44)."},
+        {"2001:db8::/64", "00:11:22:33:44:55:66",
+         "A MAC address written with \":\" has six groups of two hex digits (in "
+         "00:11:22:33:44:55:66)."},
+        {"2001:db8::/64", "0:11:22:33:44:55",
+         "A MAC address written with \":\" has six groups of two hex digits (in "
+         "0:11:22:33:44:55)."},
+        {"2001:db8::/64", "00-11-22-33-44-",
+         "A MAC address written with \"-\" has six groups of two hex digits (in "
+         "00-11-22-33-44-)."},
+        {"2001:db8::/64", "0011.2233.445",
+         "A MAC address written with \".\" has three groups of four hex digits (in "
+         "0011.2233.445)."},
+        {"2001:db8::/64", "00:11:22:33:44:5g",
+         "5g is not a group of hex digits (in 00:11:22:33:44:5g)."},
+        {"2001:db8::/64", "00:11-22-33-44-55",
+         "11-22-33-44-55 is not a group of hex digits (in 00:11-22-33-44-55)."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(refusal([&] { sn::eui64_address(c.prefix, c.mac); }), c.message)
+            << c.prefix << " " << c.mac;
 }
 
 TEST(Describe, Refusals) {
@@ -238,6 +494,9 @@ TEST(Split, ListsSubnetsInOrder) {
          {"192.168.1.0/26", "192.168.1.64/26", "192.168.1.128/26", "192.168.1.192/26"}},
         {"10.0.0.5/24", "25", {"10.0.0.0/25", "10.0.0.128/25"}},
         {" 10.0.0.5/24 ", " +25 ", {"10.0.0.0/25", "10.0.0.128/25"}},
+        // The new prefix as it is written after a network.
+        {"10.0.0.5/24", "/25", {"10.0.0.0/25", "10.0.0.128/25"}},
+        {"10.0.0.5/24", " /25\u00a0", {"10.0.0.0/25", "10.0.0.128/25"}},
         {"10.0.0.0/31", "32", {"10.0.0.0/32", "10.0.0.1/32"}},
         {"::/0", "2", {"::/2", "4000::/2", "8000::/2", "c000::/2"}},
         {"2001:db8::/126", "127", {"2001:db8::/127", "2001:db8::2/127"}},
@@ -261,6 +520,10 @@ TEST(Split, EachSubnetIsItsOwnDescription) {
         {"::ffff:192.0.2.0/120", "124"},
         {"2001::/16", "24"},
         {"10.0.0.0/8", "24"},
+        {"10.0.0.0/15", "17"},  // 128 zones each
+        {"172.16.0.0/24", "30"},
+        {"2002:c000:204::/40", "48"},
+        {"2001:0:4136:e378:8000:63bf:3fff:fd00/120", "128"},
     };
     for (const auto& [text, new_prefix] : cases) {
         SCOPED_TRACE(text);
@@ -294,6 +557,14 @@ TEST(Split, Refusals) {
         {"10.0.0.0/24", "-" + four_thousand_zeros,
          "The new prefix must be longer than /24 — a /24 does not divide into /-" +
              four_thousand_zeros + "."},
+        {"10.0.0.0/24", "/24",
+         "The new prefix must be longer than /24 — a /24 does not divide into /24."},
+        {"10.0.0.0/24", "/", "Enter the new prefix as a whole number, for example 26."},
+        {"10.0.0.0/24", "//25",
+         "The new prefix must be written with the digits 0 to 9, not / (in /25)."},
+        {"10.0.0.0/24", "25/",
+         "The new prefix must be written with the digits 0 to 9, not / (in 25/)."},
+        {"10.0.0.0/24", "/41", "That would produce 131072 subnets. Pick a shorter prefix."},
         {"10.0.0.0/24", "41", "That would produce 131072 subnets. Pick a shorter prefix."},
         {"::/0", "17", "That would produce 131072 subnets. Pick a shorter prefix."},
         {"::/0", "128",
