@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tarnkit/json.hpp"
+#include "tarnkit/subnet.hpp"
 
 namespace ip = tarnkit::ip;
 namespace pl = tarnkit::plan;
@@ -113,6 +114,58 @@ TEST(ReportDocuments, FindingsOfManyLinesAreWrittenWhole) {
                                           {"v6_addresses", "0"},
                                           {"findings", findings}};
     EXPECT_EQ(out.text, tarnkit::json::write(whole));
+}
+
+}  // namespace
+
+namespace {
+
+namespace sn = tarnkit::subnet;
+
+// A description's zones are a JSON array and, in CSV, one cell of the zones
+// joined by spaces; its embedded text is always there, "" where there is none.
+TEST(ReportRecords, ReverseZonesAndEmbeddedFollowArpa) {
+    const std::vector<sn::NetworkDescription> records = {
+        sn::describe("172.16.0.0/12"), sn::describe("2001:0:4136:e378:8000:63bf:3fff:fdd2")};
+    const std::string teredo = "Teredo: server 65.54.227.120, client 192.0.2.45, port 40000";
+    const std::string v6_zone =
+        "2.d.d.f.f.f.f.3.f.b.3.6.0.0.0.8.8.7.3.e.6.3.1.4.0.0.0.0.1.0.0.2.ip6.arpa";
+    std::string zones_cell;
+    nlohmann::ordered_json zones = nlohmann::ordered_json::array();
+    for (int i = 16; i < 32; ++i) {
+        const std::string zone = std::to_string(i) + ".172.in-addr.arpa";
+        zones_cell += (i == 16 ? "" : " ") + zone;
+        zones.push_back(zone);
+    }
+
+    std::vector<nlohmann::ordered_json> docs;
+    for (const auto& d : records) {
+        std::string text;
+        tarnkit::json::Writer w(text);
+        report::write_record_json(d, w);
+        docs.push_back(tarnkit::json::read(text));
+    }
+    EXPECT_EQ(docs[0]["reverse_zones"], zones);
+    EXPECT_EQ(docs[0]["embedded"], "");
+    EXPECT_EQ(docs[1]["reverse_zones"], nlohmann::ordered_json::array({v6_zone}));
+    EXPECT_EQ(docs[1]["embedded"], teredo);
+    const auto last_keys = [](const nlohmann::ordered_json& doc) {
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : doc.items())
+            keys.push_back(key);
+        return std::vector<std::string>(keys.end() - 4, keys.end());
+    };
+    EXPECT_EQ(last_keys(docs[0]),
+              (std::vector<std::string>{"binary_mask", "arpa", "reverse_zones", "embedded"}));
+    EXPECT_EQ(last_keys(docs[1]),
+              (std::vector<std::string>{"private", "kind", "reverse_zones", "embedded"}));
+
+    const std::string table = report::csv(report::records_table(records));
+    const std::string header = table.substr(0, table.find("\r\n"));
+    EXPECT_TRUE(header.ends_with(",binary_mask,arpa,reverse_zones,embedded")) << header;
+    EXPECT_NE(table.find(",0.0.16.172.in-addr.arpa," + zones_cell + ",\r\n"), std::string::npos)
+        << table;
+    EXPECT_TRUE(table.ends_with(",,," + v6_zone + ",\"" + teredo + "\"\r\n")) << table;
 }
 
 }  // namespace

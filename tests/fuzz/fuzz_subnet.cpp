@@ -1,10 +1,12 @@
-// Feeds arbitrary bytes to describe, split, fit and contains. The input is cut
-// at the first two "|" into a network, a number and an address. Anything but a
+// Feeds arbitrary bytes to describe, split, fit, contains and eui64_address.
+// The input is cut at the first two "|" into a network, a number and an
+// address (the MAC address of eui64_address). Anything but a
 // result or a tarnkit::InputError aborts, and so does a result that does not
 // describe itself again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "tarnkit/subnet.hpp"
@@ -21,8 +23,11 @@ void check(bool ok) {
 void check_record(const sn::NetworkDescription& d) {
     const sn::NetworkDescription again = sn::describe(d.cidr);
     check(again.cidr == d.cidr && again.kind == d.kind && again.total == d.total &&
-          again.usable == d.usable && again.last == d.last);
+          again.usable == d.usable && again.last == d.last &&
+          again.reverse_zones == d.reverse_zones && again.embedded == d.embedded);
     check(d.usable >= 1 && d.usable <= d.total);
+    check(!d.reverse_zones.empty() && d.reverse_zones.size() <= 128);
+    check(d.version == 6 || d.embedded.empty());
 }
 
 template <class Call>
@@ -63,5 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(sn::contains(network, d.first));
     });
     run([&] { sn::contains(network, address); });
+    run([&] {
+        // A SLAAC address lies in its prefix, and its bits show where they came from.
+        const tarnkit::ip::Address a = sn::eui64_address(network, address);
+        const std::string text = tarnkit::ip::address_text(a.value, 6);
+        check(sn::contains(network, text));
+        check(!sn::describe(text).embedded.empty());
+    });
     return 0;
 }
