@@ -662,13 +662,14 @@ std::vector<std::string> reverse_zones(const Network& net) {
     // `out` inside `buffer`, with what the buffer holds before it.
     const auto zone = [&](U128 value, int bits, char* out) {
         for (int end = bits; end > 0; end -= label_bits) {
-            const unsigned label = static_cast<unsigned>(
-                (net.version == 4 ? value.lo >> (32 - end) : (value << (end - 4)).hi >> 60) &
-                ((1u << label_bits) - 1));
-            if (net.version == 4)
-                out = write_octet(out, label);
-            else
-                *out++ = "0123456789abcdef"[label];
+            // The octet or nibble whose last bit is bit `end` from the top.
+            if (net.version == 4) {
+                out = write_octet(out, static_cast<unsigned>(value.lo >> (32 - end)) & 0xff);
+            } else {
+                const std::uint64_t word =
+                    end <= 64 ? value.hi >> (64 - end) : value.lo >> (128 - end);
+                *out++ = "0123456789abcdef"[word & 0xf];
+            }
             *out++ = '.';
         }
         const std::string_view suffix = net.version == 4 ? "in-addr.arpa" : "ip6.arpa";

@@ -143,12 +143,13 @@ std::string_view _kind(const ip::Network& net) {
     if (ip::in_range(ip::Range::loopback, net)) return "loopback";
     if (ip::in_range(ip::Range::link_local, net)) return "link-local";
     if (ip::in_range(ip::Range::multicast, net)) return "multicast";
-    const ip::RegistryEntry* entry = ip::labelled_entry(net);
     if (ip::is_private(net)) {
+        const ip::RegistryEntry* entry = ip::labelled_entry(net);
         if (entry != nullptr && entry->counted) return entry->label;
         return net.version == 4 ? "private (RFC 1918)" : "unique local";
     }
     if (ip::in_range(ip::Range::reserved, net)) return "reserved";
+    const ip::RegistryEntry* entry = ip::labelled_entry(net);
     if (entry != nullptr && !entry->counted) return entry->label;
     return "public";
 }
