@@ -118,6 +118,9 @@ constexpr std::string_view teredo_block = "2001::/32";
 // ISATAP interface identifiers (RFC 5214): these 32 bits, then an IPv4 address.
 constexpr std::uint32_t isatap_markers[] = {0x00005efe, 0x02005efe};
 
+// Lower-case hex digits, as every address text writes them.
+constexpr char hex_digits[] = "0123456789abcdef";
+
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -508,7 +511,6 @@ char* write_ipv6(char* out, U128 value, bool mixed) {
         }
         i = j == i ? i + 1 : j;
     }
-    static constexpr char hex[] = "0123456789abcdef";
     for (int i = 0; i < 8; ++i) {
         if (i == best) {
             *out++ = ':';
@@ -522,7 +524,7 @@ char* write_ipv6(char* out, U128 value, bool mixed) {
         for (int shift = 12; shift >= 0; shift -= 4) {
             const unsigned digit = (g >> shift) & 0xf;
             if (digit != 0 || started || shift == 0) {
-                *out++ = hex[digit];
+                *out++ = hex_digits[digit];
                 started = true;
             }
         }
@@ -668,7 +670,7 @@ std::vector<std::string> reverse_zones(const Network& net) {
             } else {
                 const std::uint64_t word =
                     end <= 64 ? value.hi >> (64 - end) : value.lo >> (128 - end);
-                *out++ = "0123456789abcdef"[word & 0xf];
+                *out++ = hex_digits[word & 0xf];
             }
             *out++ = '.';
         }
@@ -768,8 +770,8 @@ std::string embedded_text(const Network& net) {
         char* p = buffer;
         for (int shift = 40; shift >= 0; shift -= 8) {
             const unsigned byte = static_cast<unsigned>(mac >> shift) & 0xff;
-            *p++ = "0123456789abcdef"[byte >> 4];
-            *p++ = "0123456789abcdef"[byte & 0xf];
+            *p++ = hex_digits[byte >> 4];
+            *p++ = hex_digits[byte & 0xf];
             if (shift != 0) *p++ = ':';
         }
         add_part(out, "from MAC " + std::string(buffer, p));
