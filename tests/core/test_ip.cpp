@@ -352,6 +352,27 @@ bool old_is_private(const ip::Network& net) {
     return in_one && !global;
 }
 
+// A label is the kind of every network its block holds, and names the RFC
+// the registry gives for the block; every block the private test counts has
+// one, except those that an earlier test of the kind names.
+TEST(IpRegistry, LabelsNameTheirBlocksAndTheirRfcs) {
+    for (int version : {4, 6})
+        for (const auto& entry : ip::registry(version)) {
+            SCOPED_TRACE(entry.block);
+            const auto d = tarnkit::subnet::describe(entry.block);
+            if (entry.label.empty()) {
+                EXPECT_TRUE(entry.global != ip::Reachable::no || d.kind == "loopback" ||
+                            d.kind == "link-local")
+                    << d.kind;
+                continue;
+            }
+            EXPECT_EQ(d.kind, entry.label);
+            if (entry.label != "unique local") {
+                EXPECT_TRUE(entry.label.ends_with(" (" + std::string(entry.rfc) + ")"));
+            }
+        }
+}
+
 TEST(IpRegistry, PrivateTestGivesTheSameAnswersAsBefore) {
     int checked = 0;
     for (int version : {4, 6}) {
