@@ -882,13 +882,13 @@ Request read_request(std::string_view text, int line, std::size_t number, const 
     return r;
 }
 
-// The addresses of blocks of the given prefix lengths, all told: every
-// block is a power of two, so they are counted by size, then added up.
-template <class Prefixes>
-Count addresses_of(int version, Prefixes&& each_prefix) {
-    const int w = ip::width(version);
+// The addresses of blocks that `each_block(take)` gives by their host bits,
+// take(bits) a block, all told: every block is a power of two, so they are
+// counted by size, then added up.
+template <class EachBlock>
+Count addresses_of(EachBlock&& each_block) {
     std::array<std::uint64_t, 129> by_bits{};
-    each_prefix([&](int prefix) { ++by_bits[static_cast<std::size_t>(w - prefix)]; });
+    each_block([&](int bits) { ++by_bits[static_cast<std::size_t>(bits)]; });
     Count total = 0;
     for (int bits = 0; bits <= 128; ++bits)
         if (by_bits[static_cast<std::size_t>(bits)] != 0)
@@ -1065,14 +1065,10 @@ ip::Network read_parent(std::string_view text) {
 }
 
 Count block_addresses(std::span<const ip::Network> blocks) {
-    std::array<std::uint64_t, 129> by_bits{};
-    for (const ip::Network& net : blocks)
-        ++by_bits[static_cast<std::size_t>(ip::width(net.version) - net.prefix)];
-    Count total = 0;
-    for (int bits = 0; bits <= 128; ++bits)
-        if (by_bits[static_cast<std::size_t>(bits)] != 0)
-            total += Count(by_bits[static_cast<std::size_t>(bits)]) << bits;
-    return total;
+    return addresses_of([&](auto&& take) {
+        for (const ip::Network& net : blocks)
+            take(ip::width(net.version) - net.prefix);
+    });
 }
 
 Summary summarise(std::string_view text) {
@@ -1180,17 +1176,18 @@ Plan allocate(std::string_view parent_text, std::string_view requests, bool nibb
             return read_request(text, line, index + 1, parent, nibble);
         });
 
-    const auto each_of = [&](int Request::*prefix) {
-        return [&wanted, prefix](auto&& take) {
+    // The blocks of the requests by one of their prefix lengths.
+    const auto blocks_by = [&](int Request::*prefix) {
+        return [&wanted, prefix, w](auto&& take) {
             for (const Request& r : wanted)
-                take(r.*prefix);
+                take(w - r.*prefix);
         };
     };
-    const Count needed = addresses_of(parent.version, each_of(&Request::prefix));
+    const Count needed = addresses_of(blocks_by(&Request::prefix));
     const Count holds = Count(1) << (w - parent.prefix);
     if (needed > holds) {
         // The rounding is named where it is what makes the requests too many.
-        const Count asked = addresses_of(parent.version, each_of(&Request::asked));
+        const Count asked = addresses_of(blocks_by(&Request::asked));
         const bool rounded = asked <= holds;
         refuse("These requests need " + subnet::grouped(rounded ? needed : asked) + " addresses" +
                (rounded ? " after rounding to nibble boundaries" : "") + "; " +
