@@ -835,11 +835,17 @@ struct Request {
     std::string name;
     Count hosts;     // as asked; none for a "/len" request
     bool by_prefix;  // "/len"
-    int prefix;
+    int asked;       // the prefix length before rounding to a nibble boundary
+    int prefix;      // the block's
+    int line;
 };
 
+// In an IPv6 plan, a host count gets a block no smaller than this: one LAN
+// (RFC 7421). A "/len" request keeps its length: a /127 link, a /128 loopback.
+constexpr int LAN_PREFIX = 64;
+
 // One request line: "name size" or "size", the size a host count or "/len".
-Request read_request(std::string_view text, std::size_t number, const ip::Network& parent,
+Request read_request(std::string_view text, int line, std::size_t number, const ip::Network& parent,
                      bool nibble) {
     const int w = ip::width(parent.version);
     const auto space = std::find_if(text.rbegin(), text.rend(), utf8::is_space);
@@ -847,7 +853,11 @@ Request read_request(std::string_view text, std::size_t number, const ip::Networ
     const std::string_view size = text.substr(cut);
     Request r{cut == 0 ? "Subnet " + std::to_string(number)
                        : std::string(utf8::trim(text.substr(0, cut))),
-              0, size.starts_with('/'), 0};
+              0,
+              size.starts_with('/'),
+              0,
+              0,
+              line};
     if (!is_utf8(r.name)) refuse("The name is not UTF-8 text", r.name);
     if (r.by_prefix) {
         r.prefix = ip::parse_prefix_length(size.substr(1), parent.version);
@@ -858,13 +868,107 @@ Request read_request(std::string_view text, std::size_t number, const ip::Networ
         if (bits > w)
             refuse(ip::cidr_text(parent) + " is not large enough for " + subnet::grouped(r.hosts) +
                    " hosts.");
-        r.prefix = w - bits;
+        r.prefix = parent.version == 6 ? std::min(w - bits, LAN_PREFIX) : w - bits;
     }
+    r.asked = r.prefix;
     if (nibble && parent.version == 6) r.prefix -= r.prefix % 4;
-    if (r.prefix < parent.prefix)
-        refuse(excerpt(r.name) + " needs a /" + std::to_string(r.prefix) + ", larger than " +
+    if (r.prefix < parent.prefix) {
+        // The rounding is named where it is what makes the block too large.
+        const bool rounded = r.asked >= parent.prefix;
+        refuse(excerpt(r.name) + " needs a /" + std::to_string(rounded ? r.prefix : r.asked) +
+               (rounded ? " after rounding to nibble boundaries" : "") + ", larger than " +
                ip::cidr_text(parent) + ".");
+    }
     return r;
+}
+
+// The addresses of blocks that `each_block(take)` gives by their host bits,
+// take(bits) a block, all told: every block is a power of two, so they are
+// counted by size, then added up.
+template <class EachBlock>
+Count addresses_of(EachBlock&& each_block) {
+    std::array<std::uint64_t, 129> by_bits{};
+    each_block([&](int bits) { ++by_bits[static_cast<std::size_t>(bits)]; });
+    Count total = 0;
+    for (int bits = 0; bits <= 128; ++bits)
+        if (by_bits[static_cast<std::size_t>(bits)] != 0)
+            total += Count(by_bits[static_cast<std::size_t>(bits)]) << bits;
+    return total;
+}
+
+// The same addresses in nibble-aligned blocks, as few as that allows: each
+// block whose length is not a multiple of 4 becomes the blocks of the next
+// multiple of 4 that it holds.
+std::vector<ip::Network> nibble_aligned(const std::vector<ip::Network>& blocks) {
+    std::vector<ip::Network> out;
+    for (const ip::Network& b : blocks) {
+        const int w = ip::width(b.version), to = (b.prefix + 3) / 4 * 4;
+        const U128 step = ONE << (w - to);
+        U128 first = b.address;
+        for (int k = 0; k < 1 << (to - b.prefix); ++k, first = first + step)
+            out.push_back({first, b.version, to});
+    }
+    return out;
+}
+
+// A plan's findings, in their order: the requests rounded to nibble
+// boundaries, then the names given to more than one request.
+std::vector<Finding> plan_findings(const std::vector<Request>& wanted) {
+    std::vector<PendingFinding> out;
+    const std::size_t last_line = wanted.empty() ? 0 : static_cast<std::size_t>(wanted.back().line);
+
+    FirstCases rounded;
+    LineSet rounded_lines(last_line);
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+        if (wanted[i].asked != wanted[i].prefix) {
+            rounded.add({wanted[i].line, i, 0});
+            rounded_lines.add(wanted[i].line);
+        }
+    if (!rounded.empty())
+        out.push_back(make_finding(
+            FindingKind::nibble_rounded, "Rounded to nibble boundaries", rounded,
+            std::move(rounded_lines), [&](const Case& c, std::string& detail, auto& named) {
+                const Request& r = wanted[c.a];
+                detail += "line " + std::to_string(r.line) + ": /" + std::to_string(r.asked) +
+                          " to /" + std::to_string(r.prefix);
+                named.push_back(r.line);
+            }));
+
+    // The requests by name, each name's in line order; a run of one name
+    // longer than one is a case, from its first index in `by_name` to its end.
+    std::vector<std::size_t> by_name(wanted.size());
+    for (std::size_t i = 0; i < by_name.size(); ++i)
+        by_name[i] = i;
+    std::stable_sort(by_name.begin(), by_name.end(),
+                     [&](std::size_t a, std::size_t b) { return wanted[a].name < wanted[b].name; });
+    FirstCases named_twice;
+    LineSet named_lines(last_line);
+    for (std::size_t i = 0; i < by_name.size();) {
+        std::size_t end = i + 1;
+        while (end < by_name.size() && wanted[by_name[end]].name == wanted[by_name[i]].name)
+            ++end;
+        if (end - i > 1) {
+            named_twice.add({wanted[by_name[i]].line, i, end});
+            for (std::size_t k = i; k < end; ++k)
+                named_lines.add(wanted[by_name[k]].line);
+        }
+        i = end;
+    }
+    if (!named_twice.empty())
+        out.push_back(make_finding(
+            FindingKind::duplicate_names, "Used more than once", named_twice,
+            std::move(named_lines), [&](const Case& c, std::string& detail, auto& named) {
+                detail += "\"" + excerpt(wanted[by_name[c.a]].name) + "\" on lines ";
+                const std::size_t count = c.b - c.a, shown = std::min(count, NAMED_CASES);
+                for (std::size_t k = 0; k < shown; ++k) {
+                    if (k > 0) detail += k + 1 == count ? " and " : ", ";
+                    const int line = wanted[by_name[c.a + k]].line;
+                    detail += std::to_string(line);
+                    named.push_back(line);
+                }
+                if (count > shown) detail += " and others";
+            }));
+    return finished(std::move(out));
 }
 
 // Merges the entries in place into disjoint, non-adjacent intervals,
@@ -961,14 +1065,10 @@ ip::Network read_parent(std::string_view text) {
 }
 
 Count block_addresses(std::span<const ip::Network> blocks) {
-    std::array<std::uint64_t, 129> by_bits{};
-    for (const ip::Network& net : blocks)
-        ++by_bits[static_cast<std::size_t>(ip::width(net.version) - net.prefix)];
-    Count total = 0;
-    for (int bits = 0; bits <= 128; ++bits)
-        if (by_bits[static_cast<std::size_t>(bits)] != 0)
-            total += Count(by_bits[static_cast<std::size_t>(bits)]) << bits;
-    return total;
+    return addresses_of([&](auto&& take) {
+        for (const ip::Network& net : blocks)
+            take(ip::width(net.version) - net.prefix);
+    });
 }
 
 Summary summarise(std::string_view text) {
@@ -1072,22 +1172,27 @@ Plan allocate(std::string_view parent_text, std::string_view requests, bool nibb
             return "At most " + subnet::grouped(MOST_REQUESTS) +
                    " requests are planned at once; this list has more.";
         },
-        [&](std::string_view text, int, std::size_t index) {
-            return read_request(text, index + 1, parent, nibble);
+        [&](std::string_view text, int line, std::size_t index) {
+            return read_request(text, line, index + 1, parent, nibble);
         });
 
-    // Every block is a power of two: count them by size, then add up.
-    std::array<std::uint64_t, 129> by_bits{};
-    for (const Request& r : wanted)
-        ++by_bits[static_cast<std::size_t>(w - r.prefix)];
-    Count needed = 0;
-    for (int bits = 0; bits <= 128; ++bits)
-        if (by_bits[static_cast<std::size_t>(bits)] != 0)
-            needed += Count(by_bits[static_cast<std::size_t>(bits)]) << bits;
+    // The blocks of the requests by one of their prefix lengths.
+    const auto blocks_by = [&](int Request::*prefix) {
+        return [&wanted, prefix, w](auto&& take) {
+            for (const Request& r : wanted)
+                take(w - r.*prefix);
+        };
+    };
+    const Count needed = addresses_of(blocks_by(&Request::prefix));
     const Count holds = Count(1) << (w - parent.prefix);
-    if (needed > holds)
-        refuse("These requests need " + subnet::grouped(needed) + " addresses; " +
+    if (needed > holds) {
+        // The rounding is named where it is what makes the requests too many.
+        const Count asked = addresses_of(blocks_by(&Request::asked));
+        const bool rounded = asked <= holds;
+        refuse("These requests need " + subnet::grouped(rounded ? needed : asked) + " addresses" +
+               (rounded ? " after rounding to nibble boundaries" : "") + "; " +
                ip::cidr_text(parent) + " holds " + subnet::grouped(holds) + ".");
+    }
 
     // Largest first, each right after the one before: every block starts
     // aligned to its size, since none after it is larger.
@@ -1105,16 +1210,23 @@ Plan allocate(std::string_view parent_text, std::string_view requests, bool nibb
     }
 
     Plan plan;
+    plan.findings = plan_findings(wanted);
     plan.allocations.reserve(wanted.size());
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         Request& r = wanted[i];
         Allocation a{std::move(r.name), std::move(r.hosts),
                      subnet::describe(ip::Network{starts[i], parent.version, r.prefix})};
-        if (r.by_prefix) a.hosts = a.block.usable;
+        // A "/len" request holds what the length asked for holds, however rounded.
+        if (r.by_prefix)
+            a.hosts =
+                r.asked == r.prefix
+                    ? a.block.usable
+                    : subnet::describe(ip::Network{starts[i], parent.version, r.asked}).usable;
         plan.allocations.push_back(std::move(a));
     }
     if (needed < holds)
         append_blocks({{next, ip::last_address(parent)}}, parent.version, plan.free);
+    if (nibble && parent.version == 6) plan.free = nibble_aligned(plan.free);
     return plan;
 }
 

@@ -8,9 +8,10 @@
 // "first-last" (a hyphen or an en dash, with or without spaces around it).
 // A bad line throws InputError "Line N: " and the reader's message.
 //
-// Findings come in this order: the warnings "Outside the parent" and
-// "Overlapping entries", then the notices "Duplicate entries", "Host bits
-// set" and "Inside another entry". Each lists every line it is about; its
+// A list's findings come in this order: the warnings "Outside the parent"
+// and "Overlapping entries", then the notices "Duplicate entries", "Host bits
+// set" and "Inside another entry"; a plan's, the notices "Rounded to nibble
+// boundaries", then "Duplicate names". Each lists every line it is about; its
 // detail names the first three cases and counts the lines it leaves out.
 #pragma once
 
@@ -94,19 +95,30 @@ FreeSpace free_space(std::string_view parent, std::string_view used);
 
 struct Allocation {
     std::string name;
-    Count hosts;                       // as asked; for a "/len" request, the block's usable count
+    Count hosts;                       // as asked; for a "/len" request, the usable count of
+                                       // the length asked, before any rounding
     subnet::NetworkDescription block;  // as describe() gives it
 };
 struct Plan {
     std::vector<Allocation> allocations;  // in the order of the request lines
-    std::vector<ip::Network> free;        // what is left of the parent, as free_space gives it
+    std::vector<ip::Network> free;        // what is left of the parent, as free_space gives it;
+                                          // with `nibble` in IPv6, in nibble-aligned blocks
     std::vector<Finding> findings;        // "Rounded to nibble boundaries", "Duplicate names"
 };
 // One request a line, with the comments and blank lines of a list: "name
 // hosts", "hosts" alone (named "Subnet N", the Nth request), or "name /len".
-// Blocks are sized as fit sizes them and packed largest first, ties in line
-// order, each at the lowest free address aligned to its size. With `nibble`,
-// an IPv6 block's prefix length is rounded down to a multiple of 4.
+// Blocks are sized as fit sizes them, in IPv6 at least a /64 for a host count
+// (a "/len" request keeps its length), and packed largest first, ties in line
+// order, each at the lowest free address aligned to its size.
+//
+// With `nibble`, an IPv6 block's prefix length is rounded down to a multiple
+// of 4, each rounded line a case of "Rounded to nibble boundaries", and the
+// free blocks are the fewest whose lengths are multiples of 4. A request or a
+// plan too large for the parent only once rounded is refused with "after
+// rounding to nibble boundaries" in its message.
+//
+// Requests of one name (after trimming, byte for byte) are cases of
+// "Duplicate names"; a typed name counts with the "Subnet N" it repeats.
 Plan allocate(std::string_view parent, std::string_view requests, bool nibble = false);
 
 // The parent network of free_space and allocate, as they read it: trimmed,

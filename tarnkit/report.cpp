@@ -481,6 +481,8 @@ void write_plan_json(const ip::Network& parent, const plan::Plan& p, Out& out) {
     w.close();
     w.key("free");
     write_cidrs_json(p.free, w, out);
+    w.key("findings");
+    write_findings(p.findings, w, out);
     w.close();
 }
 

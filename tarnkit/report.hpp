@@ -144,7 +144,8 @@ std::string lines_text(const std::vector<int>& lines, std::size_t most = 10);
 // break at the end:
 //   summary: {"networks": [cidr...], "v4_addresses", "v6_addresses", "findings"}
 //   free:    {"parent", "free": [cidr...], "free_addresses", "findings"}
-//   plan:    {"parent", "allocations": [{"name", "hosts", "block"}...], "free": [cidr...]}
+//   plan:    {"parent", "allocations": [{"name", "hosts", "block"}...], "free": [cidr...],
+//             "findings"}
 // each finding {"severity", "title", "detail", "lines": [n...]}.
 void write_summary_json(const plan::Summary& s, Out& out);
 void write_free_json(const ip::Network& parent, const plan::FreeSpace& f, Out& out);

@@ -15,7 +15,9 @@
 
 #include "refusal.hpp"
 #include "tarnkit/ip.hpp"
+#include "tarnkit/json.hpp"
 #include "tarnkit/plan.hpp"
+#include "tarnkit/report.hpp"
 
 namespace ip = tarnkit::ip;
 namespace pl = tarnkit::plan;
@@ -414,9 +416,9 @@ TEST(Allocate, PacksLargestFirst) {
         {"10.0.0.0/30", "2", false, {"Subnet 1 2 10.0.0.0/30"}, {}},
         {"10.0.0.0/24", "", false, {}, {"10.0.0.0/24"}},
         {"2001:db8::/120",
-         "A 100\nB /126",
+         "A /121\nB /126",
          false,
-         {"A 100 2001:db8::/121", "B 4 2001:db8::80/126"},
+         {"A 128 2001:db8::/121", "B 4 2001:db8::80/126"},
          {"2001:db8::84/126", "2001:db8::88/125", "2001:db8::90/124", "2001:db8::a0/123",
           "2001:db8::c0/122"}},
         {"::/0", "All /0", false, {"All 340282366920938463463374607431768211456 ::/0"}, {}},
@@ -431,26 +433,80 @@ TEST(Allocate, PacksLargestFirst) {
 
 TEST(Allocate, NibbleRoundsIpv6PrefixesDown) {
     const pl::Plan p = pl::allocate("2001:db8::/48", "A 100\nB /63", true);
-    // Hosts as asked; for "/len", the block's usable count.
+    // Hosts as asked; for "/len", the usable count of the length asked (a /63).
     EXPECT_EQ(placed(p).allocations,
-              (Strings{"A 100 2001:db8:0:10::/120", "B 295147905179352825856 2001:db8::/60"}));
-    EXPECT_EQ(ip::cidr_text(p.free.front()), "2001:db8:0:10::100/120");
-    EXPECT_EQ(ip::cidr_text(p.free.back()), "2001:db8:0:8000::/49");
+              (Strings{"A 100 2001:db8:0:10::/64", "B 36893488147419103232 2001:db8::/60"}));
+    EXPECT_EQ(ip::cidr_text(p.free.front()), "2001:db8:0:11::/64");
+    EXPECT_EQ(ip::cidr_text(p.free.back()), "2001:db8:0:f000::/52");
     // IPv4 keeps its lengths; without the option IPv6 does too.
     EXPECT_EQ(pl::allocate("10.0.0.0/24", "A 100", true).allocations[0].block.cidr, "10.0.0.0/25");
-    EXPECT_EQ(pl::allocate("2001:db8::/48", "A 100").allocations[0].block.cidr, "2001:db8::/121");
+    EXPECT_EQ(pl::allocate("2001:db8::/48", "A /63").allocations[0].block.cidr, "2001:db8::/63");
 }
 
 TEST(Allocate, BlocksAreSizedAsFitSizesThem) {
+    // In IPv6 every one of these counts gets a whole /64, which fit would size smaller.
     for (const char* parent : {"10.0.0.0/8", "2001:db8::/64"})
         for (int hosts = 1; hosts <= 1100; ++hosts) {
+            const bool v4 = std::string(parent) == "10.0.0.0/8";
             const std::string n = std::to_string(hosts);
             const pl::Plan p = pl::allocate(parent, "x " + n);
-            ASSERT_EQ(p.allocations[0].block.cidr, sn::fit(parent, n).cidr) << parent << " " << n;
+            ASSERT_EQ(p.allocations[0].block.cidr, v4 ? sn::fit(parent, n).cidr : "2001:db8::/64")
+                << parent << " " << n;
             const Count blocks = p.allocations[0].block.total;
-            EXPECT_EQ(p.allocations[0].block.usable,
-                      std::string(parent) == "10.0.0.0/8" ? blocks - 2 : blocks);
+            EXPECT_EQ(p.allocations[0].block.usable, v4 ? blocks - 2 : blocks);
         }
+}
+
+TEST(Allocate, Ipv6HostCountsGetAtLeastASlash64) {
+    struct Case {
+        std::string parent;
+        std::string requests;
+        Strings allocations;
+        Strings free;
+    };
+    const Case cases[] = {
+        {"2001:db8::/62",
+         "A 1\nB 5",
+         {"A 1 2001:db8::/64", "B 5 2001:db8:0:1::/64"},
+         {"2001:db8:0:2::/63"}},
+        // 2^64 - 2 hosts fit a /64 as fit sizes it; one more needs a /63.
+        {"2001:db8::/62",
+         "A 18446744073709551614\nB 18446744073709551615",
+         {"A 18446744073709551614 2001:db8:0:2::/64", "B 18446744073709551615 2001:db8::/63"},
+         {"2001:db8:0:3::/64"}},
+        {"2001:db8::/48",
+         "A 18446744073709551616",
+         {"A 18446744073709551616 2001:db8::/63"},
+         {"2001:db8:0:2::/63", "2001:db8:0:4::/62", "2001:db8:0:8::/61", "2001:db8:0:10::/60",
+          "2001:db8:0:20::/59", "2001:db8:0:40::/58", "2001:db8:0:80::/57", "2001:db8:0:100::/56",
+          "2001:db8:0:200::/55", "2001:db8:0:400::/54", "2001:db8:0:800::/53",
+          "2001:db8:0:1000::/52", "2001:db8:0:2000::/51", "2001:db8:0:4000::/50",
+          "2001:db8:0:8000::/49"}},
+        {"2000::/26",
+         "A 1267650600228229401496703205376",  // 2^100: 101 host bits
+         {"A 1267650600228229401496703205376 2000::/27"},
+         {"2000:20::/27"}},
+        // "/len" keeps its length: a /127 link, a /128 loopback, a /56 site.
+        {"2001:db8::/126",
+         "Link /127\nLoopback /128",
+         {"Link 2 2001:db8::/127", "Loopback 1 2001:db8::2/128"},
+         {"2001:db8::3/128"}},
+        {"2001:db8::/55",
+         "Site /56",
+         {"Site 4722366482869645213696 2001:db8::/56"},
+         {"2001:db8:0:100::/56"}},
+        // IPv4 plans are sized as fit sizes them.
+        {"10.0.0.0/26",
+         "A 1\nB 2",
+         {"A 1 10.0.0.0/30", "B 2 10.0.0.4/30"},
+         {"10.0.0.8/29", "10.0.0.16/28", "10.0.0.32/27"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parent + " | " + c.requests);
+        const Placed p = placed(pl::allocate(c.parent, c.requests));
+        EXPECT_EQ(p.allocations, c.allocations);
+        EXPECT_EQ(p.free, c.free);
+    }
 }
 
 TEST(Allocate, Refusals) {
@@ -466,7 +522,23 @@ TEST(Allocate, Refusals) {
         {"10.0.0.0/24", "A 10\n# c\nBig 1000", false,
          "Line 3: Big needs a /22, larger than 10.0.0.0/24."},
         {"10.0.0.0/24", "A /23", false, "Line 1: A needs a /23, larger than 10.0.0.0/24."},
-        {"2001:db8::/62", "A /63", true, "Line 1: A needs a /60, larger than 2001:db8::/62."},
+        // A host count needs a whole /64 in IPv6.
+        {"2001:db8::/120", "A 100", false, "Line 1: A needs a /64, larger than 2001:db8::/120."},
+        {"::/0", "A 340282366920938463463374607431768211455", false,
+         "Line 1: ::/0 is not large enough for "
+         "340,282,366,920,938,463,463,374,607,431,768,211,455 hosts."},
+        // After rounding, only where the rounding is what makes it too large.
+        {"2001:db8::/62", "A /63", true,
+         "Line 1: A needs a /60 after rounding to nibble boundaries, larger than 2001:db8::/62."},
+        {"2001:db8::/62", "A /61", true, "Line 1: A needs a /61, larger than 2001:db8::/62."},
+        {"2001:db8::/62", "A 18446744073709551615", true,
+         "Line 1: A needs a /60 after rounding to nibble boundaries, larger than 2001:db8::/62."},
+        {"2001:db8::/56", "A /57\nB /57", true,
+         "These requests need 9,444,732,965,739,290,427,392 addresses after rounding to nibble "
+         "boundaries; 2001:db8::/56 holds 4,722,366,482,869,645,213,696."},
+        {"2001:db8::/56", "A /57\nB /57\nC /57", true,
+         "These requests need 7,083,549,724,304,467,820,544 addresses; 2001:db8::/56 holds "
+         "4,722,366,482,869,645,213,696."},
         {"10.0.0.0/24", "A 100\nB 100\nC 100", false,
          "These requests need 384 addresses; 10.0.0.0/24 holds 256."},
         {"10.0.0.0/16", "A 40000\nB 20000", false,
@@ -485,6 +557,162 @@ TEST(Allocate, Refusals) {
     for (const Case& c : cases)
         EXPECT_EQ(refusal([&] { pl::allocate(c.parent, c.requests, c.nibble); }), c.message)
             << c.requests;
+}
+
+// With `nibble`, the free blocks of an IPv6 plan hold what the plain blocks
+// would, in the fewest nibble-aligned blocks: no block's enclosing block of
+// 4 bits more is free in full.
+void expect_nibble_free(const std::string& parent, const std::string& requests) {
+    SCOPED_TRACE(parent + " | " + requests);
+    const pl::Plan p = pl::allocate(parent, requests, true);
+    std::string used;
+    for (const pl::Allocation& a : p.allocations)
+        used += a.block.cidr + "\n";
+    const pl::FreeSpace plain = pl::free_space(parent, used);
+    std::string free;
+    for (const ip::Network& net : p.free) {
+        EXPECT_EQ(net.prefix % 4, 0) << ip::cidr_text(net);
+        free += ip::cidr_text(net) + "\n";
+    }
+    EXPECT_EQ(pl::summarise(free).networks, plain.free);
+    EXPECT_EQ(pl::block_addresses(p.free), plain.free_addresses);
+    for (const ip::Network& net : p.free) {
+        if (net.prefix < 4) continue;
+        const ip::Network outer = ip::masked({net.address, 6, net.prefix - 4});
+        Count inside = 0;
+        for (const ip::Network& other : p.free)
+            if (ip::network_address(outer) <= other.address &&
+                other.address <= ip::last_address(outer))
+                inside += Count(1) << (128 - other.prefix);
+        EXPECT_LT(inside, Count(1) << (128 - outer.prefix)) << ip::cidr_text(net);
+    }
+}
+
+TEST(Allocate, NibbleFreeSpaceIsTheFewestNibbleBlocks) {
+    // The rest of a /56 after a /60 is fifteen /60s; a /47 is two /48s.
+    Strings sixties;
+    for (int k = 1; k < 16; ++k)
+        sixties.push_back("2001:db8:0:" + std::string(1, "0123456789abcdef"[k]) + "0::/60");
+    EXPECT_EQ(texts(pl::allocate("2001:db8::/56", "A /62", true).free), sixties);
+    EXPECT_EQ(texts(pl::allocate("2001:db8::/47", "", true).free),
+              (Strings{"2001:db8::/48", "2001:db8:1::/48"}));
+    EXPECT_EQ(texts(pl::allocate("2001:db8::/47", "").free), (Strings{"2001:db8::/47"}));
+    EXPECT_EQ(texts(pl::allocate("10.0.0.0/23", "", true).free), (Strings{"10.0.0.0/23"}));
+    expect_nibble_free("::/0", "");
+    expect_nibble_free("::/1", "A /127\nB 5\nC /5");
+    expect_nibble_free("2001:db8::/37", "A /127\nB /128\nC 5\nD /50\nE /41");
+    std::mt19937 random(11);
+    for (int round = 0; round < 100; ++round) {
+        const int parent = 30 + static_cast<int>(random() % 30);
+        std::string requests;
+        for (int n = static_cast<int>(random() % 6); n-- > 0;) {
+            if (random() % 3 == 0)
+                requests.append(std::to_string(1 + random() % 1000));
+            else
+                requests.append("/").append(std::to_string(parent + 8 + random() % (121 - parent)));
+            requests.append("\n");
+        }
+        expect_nibble_free("2001:db8::/" + std::to_string(parent), requests);
+    }
+}
+
+TEST(Allocate, Findings) {
+    struct Case {
+        std::string parent;
+        std::string requests;
+        bool nibble;
+        Strings findings;  // title: lines
+        Strings details;
+    };
+    const Case cases[] = {
+        {"2001:db8::/40",
+         "A /55\nB /56\n# c\nC /63\nD 5\n\nE /127",
+         true,
+         {"Rounded to nibble boundaries: 1 4 7"},
+         {"Rounded to nibble boundaries: line 1: /55 to /52; line 4: /63 to /60; line 7: /127 to "
+          "/124."}},
+        {"2001:db8::/32",
+         "A /41\nB /42\nC /43\nD 18446744073709551616",
+         true,
+         {"Rounded to nibble boundaries: 1 2 3 4"},
+         {"Rounded to nibble boundaries: line 1: /41 to /40; line 2: /42 to /40; line 3: /43 to "
+          "/40; and 1 more line."}},
+        {"2001:db8::/40",
+         "A /55\nA /56",
+         false,
+         {"Duplicate names: 1 2"},
+         {"Used more than once: \"A\" on lines 1 and 2."}},
+        {"10.0.0.0/16",
+         "A /25\nA 3",
+         true,
+         {"Duplicate names: 1 2"},
+         {"Used more than once: \"A\" on lines 1 and 2."}},
+        // Byte for byte after trimming, and every line of a name, however many.
+        {"10.0.0.0/16",
+         "Cameras 10\n Phones\t5\nCameras /28\nPhones 3\nCameras 2\ncameras 1\nCameras  1\n"
+         "Big one 1\nBig  one 1\nTo do 1\nTo do 1",
+         false,
+         {"Duplicate names: 1 2 3 4 5 7 10 11"},
+         {"Used more than once: \"Cameras\" on lines 1, 3, 5 and others; \"Phones\" on lines 2 "
+          "and 4; \"To do\" on lines 10 and 11; and 1 more line."}},
+        // "Subnet N" names itself by its place among the requests, never twice;
+        // typed, it repeats the one of that place.
+        {"10.0.0.0/16", "5\n# c\n5\n5", false, {}, {}},
+        {"10.0.0.0/16",
+         "5\n# c\n5\nSubnet 2 5",
+         false,
+         {"Duplicate names: 3 4"},
+         {"Used more than once: \"Subnet 2\" on lines 3 and 4."}},
+        {"10.0.0.0/16", "A 5\nB 5", true, {}, {}},
+        // Both, in their order.
+        {"2001:db8::/40",
+         "Lab /57\nLab /56",
+         true,
+         {"Rounded to nibble boundaries: 1", "Duplicate names: 1 2"},
+         {"Rounded to nibble boundaries: line 1: /57 to /56.",
+          "Used more than once: \"Lab\" on lines 1 and 2."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parent + " | " + c.requests);
+        const pl::Plan p = pl::allocate(c.parent, c.requests, c.nibble);
+        EXPECT_EQ(finding_lines(p.findings), c.findings);
+        Strings details;
+        for (const pl::Finding& f : p.findings) {
+            details.push_back(f.detail);
+            EXPECT_EQ(f.severity, "notice");
+        }
+        EXPECT_EQ(details, c.details);
+    }
+    // The Hosts column keeps what each line asked.
+    EXPECT_EQ(
+        placed(pl::allocate("2001:db8::/40", "A /55\nB 18446744073709551616\nC /127", true))
+            .allocations,
+        (Strings{"A 9444732965739290427392 2001:db8::/52",
+                 "B 18446744073709551616 2001:db8:0:1000::/60", "C 2 2001:db8:0:1010::/124"}));
+}
+
+TEST(Allocate, PlanJsonCarriesTheFindingsAfterTheFreeBlocks) {
+    const pl::Plan p = pl::allocate("2001:db8::/56", "A /62\nA 5", true);
+    tarnkit::report::Out out;
+    tarnkit::report::write_plan_json(pl::read_parent("2001:db8::/56"), p, out);
+    const nlohmann::ordered_json doc = tarnkit::json::read(out.text);
+    Strings keys;
+    for (const auto& [key, value] : doc.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (Strings{"parent", "allocations", "free", "findings"}));
+    ASSERT_EQ(doc["findings"].size(), 2u);
+    EXPECT_EQ(
+        doc["findings"][0],
+        (nlohmann::ordered_json{{"severity", "notice"},
+                                {"title", "Rounded to nibble boundaries"},
+                                {"detail", "Rounded to nibble boundaries: line 1: /62 to /60."},
+                                {"lines", {1}}}));
+    EXPECT_EQ(doc["findings"][1]["lines"], nlohmann::ordered_json({1, 2}));
+    EXPECT_EQ(out.text, tarnkit::json::write(doc));  // in the layout of every document
+    tarnkit::report::Out plain;
+    tarnkit::report::write_plan_json(pl::read_parent("10.0.0.0/24"),
+                                     pl::allocate("10.0.0.0/24", "A 5"), plain);
+    EXPECT_EQ(tarnkit::json::read(plain.text)["findings"], nlohmann::ordered_json::array());
 }
 
 TEST(Allocate, AtMost100000Requests) {

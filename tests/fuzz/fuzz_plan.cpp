@@ -2,7 +2,8 @@
 // (and range_to_cidrs and the range lists). The input is cut at the first "|" into a parent
 // network and a list; an odd length asks for nibble-aligned plans. Anything
 // but a result or a tarnkit::InputError aborts, and so does a result whose
-// blocks are out of order, overlap, could merge, or do not add up.
+// blocks are out of order, overlap, could merge, or do not add up, and a plan
+// whose findings are out of order.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -59,6 +60,32 @@ Count check_blocks(const std::vector<ip::Network>& blocks) {
         check(!halves);
     }
     return total;
+}
+
+// Nibble-aligned blocks, ascending and apart, as few as that allows: every
+// length a multiple of 4, and no block's enclosing block of 4 bits more held
+// in full by the blocks around it.
+void check_nibble_blocks(const std::vector<ip::Network>& blocks) {
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const Block b = block_of(blocks[i]);
+        check(b.prefix % 4 == 0);
+        check(i == 0 || block_of(blocks[i - 1]).last < b.first);
+        if (b.prefix == 0) continue;
+        const Block outer = block_of(ip::masked({b.first, b.version, b.prefix - 4}));
+        const auto inside = [&](std::size_t k) {
+            const Block o = block_of(blocks[k]);
+            return o.version == outer.version && outer.first <= o.first && o.last <= outer.last;
+        };
+        std::size_t from = i, to = i + 1;
+        while (from > 0 && inside(from - 1))
+            --from;
+        while (to < blocks.size() && inside(to))
+            ++to;
+        Count held = 0;
+        for (std::size_t k = from; k < to; ++k)
+            held += size_of(block_of(blocks[k]));
+        check(held < size_of(outer));
+    }
 }
 
 void check_findings(const std::vector<pl::Finding>& findings) {
@@ -154,7 +181,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             allocated += size_of(b);
         }
         const Count whole = Count(1) << (ip::width(p.version) - p.prefix);
-        check(allocated + check_blocks(plan.free) == whole);
+        if (nibble && p.version == 6) {
+            check_nibble_blocks(plan.free);
+            check(allocated + pl::block_addresses(plan.free) == whole);
+        } else {
+            check(allocated + check_blocks(plan.free) == whole);
+        }
+        check_findings(plan.findings);
+        // The rounding first, then the names; rounding only with nibble in IPv6.
+        check(plan.findings.size() <= 2);
+        for (const pl::Finding& f : plan.findings)
+            check(f.kind == pl::FindingKind::duplicate_names ||
+                  (f.kind == pl::FindingKind::nibble_rounded && nibble && p.version == 6));
+        check(plan.findings.size() < 2 || plan.findings[0].kind != plan.findings[1].kind);
+        check(plan.findings.size() < 2 || plan.findings[0].kind == pl::FindingKind::nibble_rounded);
     });
     return 0;
 }
