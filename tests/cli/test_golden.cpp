@@ -77,6 +77,17 @@ const std::vector<Case>& cases() {
          {"plan", "2001:db8::/48", "--nibble", "--json"},
          "A 100\nB 1000\nC /64\n"},
         {"plan-empty.txt", {"plan", "10.0.0.0/24"}, ""},
+        // A plan's findings under it, and on standard error with CSV.
+        {"plan-findings.txt",
+         {"plan", "10.0.0.0/24"},
+         "Lab 10\nLab 20\nLink /30\n",
+         0,
+         kit_gives_plan_findings},
+        {"plan-findings.csv",
+         {"plan", "10.0.0.0/24", "--csv"},
+         "Lab 10\nLab 20\nLink /30\n",
+         0,
+         kit_gives_plan_findings},
         {"refused.json", {"summarise", "--json"}, "10.0.0.0/24\nfoo\n", 2},
         // Forms that came with the list of ranges and the one table of commands.
         {"range-list.txt", {"range"}, RANGES},
