@@ -36,11 +36,12 @@ constexpr Option OPTIONS[] = {
      "for none); every count is a string of digits.",
      &Switches::json},
     {"--csv", "", "",
-     "Write the table (describe, fit, split, reverse, summarise, range, free, plan) as CSV after "
-     "RFC "
-     "4180, with a header line and CRLF line ends. Findings then go to standard error.",
+     "Write the answer's table as CSV after RFC 4180, with a header line and CRLF line ends; "
+     "a command without a table refuses it. Findings then go to standard error.",
      &Switches::csv},
-    {"--nibble", "", "plan", "round IPv6 prefix lengths down to a multiple of 4.",
+    {"--nibble", "", "plan",
+     "round IPv6 prefix lengths down to a multiple of 4 and write the free space in such blocks; "
+     "each line rounded is a finding.",
      &Switches::nibble},
     {"--help", "-h", "", "Write this text and exit.", &Switches::help},
     {"--version", "", "", "Write the version and exit.", &Switches::version},
