@@ -32,13 +32,16 @@ constexpr Option OPTIONS[] = {
     {"--json", "", "",
      "Write one JSON document. Descriptions carry the fields input, version, network, prefix, "
      "cidr, netmask, wildcard, broadcast, first, last, total, usable, address, private, kind, "
-     "binary_mask and arpa (the last two IPv4 only); every count is a string of digits.",
+     "binary_mask and arpa (these two IPv4 only), reverse_zones (a list) and embedded (empty "
+     "for none); every count is a string of digits.",
      &Switches::json},
     {"--csv", "", "",
-     "Write the table (describe, fit, split, summarise, range, free, plan) as CSV after RFC "
-     "4180, with a header line and CRLF line ends. Findings then go to standard error.",
+     "Write the answer's table as CSV after RFC 4180, with a header line and CRLF line ends; "
+     "a command without a table refuses it. Findings then go to standard error.",
      &Switches::csv},
-    {"--nibble", "", "plan", "round IPv6 prefix lengths down to a multiple of 4.",
+    {"--nibble", "", "plan",
+     "round IPv6 prefix lengths down to a multiple of 4 and write the free space in such blocks; "
+     "each line rounded is a finding.",
      &Switches::nibble},
     {"--help", "-h", "", "Write this text and exit.", &Switches::help},
     {"--version", "", "", "Write the version and exit.", &Switches::version},
@@ -199,8 +202,8 @@ Arguments read_arguments(const std::vector<std::string>& args) {
         if (given.*(option.given) && !option.only.empty() && option.only != name)
             usage_error(std::string(option.name) + " is an option of " + std::string(option.only) +
                         " only.");
-    if (given.csv && name == "contains")
-        usage_error("contains has no table; its answer is the exit status, or --json.");
+    if (given.csv && !out.command->no_table.empty())
+        usage_error(std::string(name) + " has no table; " + std::string(out.command->no_table));
     out.format = given.json ? Format::json : given.csv ? Format::csv : Format::text;
     out.nibble = given.nibble;
     return out;

@@ -139,6 +139,51 @@ void run_contains(const Arguments& args, Outcome& o) {
     }
 }
 
+void run_reverse(const Arguments& args, Outcome& o) {
+    const NetworkDescription d = subnet::describe(args.operands[0]);
+    if (args.format == Format::csv)
+        return report::write_csv(
+            {{{"Zone", "zone", false}},
+             d.reverse_zones.size(),
+             [&d](std::size_t row, Row& cells) { cells.cells[0] = d.reverse_zones[row]; }},
+            o.out);
+    if (args.format == Format::text) {
+        for (const std::string& zone : d.reverse_zones)
+            write_line(zone, o.out);
+        return;
+    }
+    char buffer[ip::max_cidr_text];
+    json::Writer w(o.out.text);
+    w.open_object();
+    w.key("network");
+    w.value(cidr_view(d.value, buffer));
+    w.key("reverse_zones");
+    w.open_array();
+    for (const std::string& zone : d.reverse_zones)
+        w.value(zone);
+    w.close();
+    w.close();
+    o.out += NL;
+}
+
+void run_eui64(const Arguments& args, Outcome& o) {
+    const ip::Address address = subnet::eui64_address(args.operands[0], args.operands[1]);
+    char address_buffer[ip::max_text];
+    const std::string_view address_text = address_view(address, address_buffer);
+    if (args.format == Format::text) return write_line(address_text, o.out);
+    char prefix_buffer[ip::max_cidr_text];
+    json::Writer w(o.out.text);
+    w.open_object();
+    w.key("prefix");
+    w.value(cidr_view(ip::read_network(args.operands[0]), prefix_buffer));
+    w.key("mac");
+    w.value(tarnkit::utf8::trim(args.operands[1]));
+    w.key("address");
+    w.value(address_text);
+    w.close();
+    o.out += NL;
+}
+
 // ---- Lists
 
 void run_summarise(const Arguments& args, Outcome& o) {
@@ -203,17 +248,21 @@ void run_plan(const Arguments& args, Outcome& o) {
         o.out += NL;
         return;
     }
-    if (args.format == Format::csv) return report::write_plan_csv(p, o.out);
-    if (p.allocations.empty())
-        write_line("There are no requests.", o.out);
-    else
-        write_text(allocations_table(p), NL, o.out);
-    o.out += NL;
-    char buffer[ip::max_cidr_text];
-    o.out += "Left free in ";
-    o.out += cidr_view(parent, buffer);
-    write_line(":", o.out);
-    write_blocks_text(p.free, "nothing.", o.out);
+    if (args.format == Format::csv) {
+        report::write_plan_csv(p, o.out);
+    } else {
+        if (p.allocations.empty())
+            write_line("There are no requests.", o.out);
+        else
+            write_text(allocations_table(p), NL, o.out);
+        o.out += NL;
+        char buffer[ip::max_cidr_text];
+        o.out += "Left free in ";
+        o.out += cidr_view(parent, buffer);
+        write_line(":", o.out);
+        write_blocks_text(p.free, "nothing.", o.out);
+    }
+    write_findings_for(args, p.findings, o);
 }
 
 // ---- Ranges
@@ -336,38 +385,54 @@ void run_range_list(const Arguments& args, Outcome& o) {
 
 constexpr Command COMMANDS[] = {
     {"describe", "NETWORK", 1, 1,
-     "The network's mask, wildcard, broadcast, first and last usable addresses, counts and "
-     "kind. NETWORK is 10.0.0.5/24, 10.0.0.5/255.255.255.0, \"10.0.0.5 255.255.255.0\" or "
-     "2001:db8::/48; host bits are kept as the address and cleared in the network.",
-     run_describe},
+     "The network's mask, wildcard, broadcast, first and last usable addresses, counts, kind, "
+     "reverse zones and any address its bits carry (IPv4 in a 6to4, Teredo, NAT64, ISATAP or "
+     "IPv4-mapped address, a MAC in an EUI-64 interface identifier). NETWORK is 10.0.0.5/24, "
+     "10.0.0.5/255.255.255.0, \"10.0.0.5 255.255.255.0\" or 2001:db8::/48; host bits are kept "
+     "as the address and cleared in the network.",
+     "", run_describe},
     {"split", "NETWORK PREFIX", 2, 2,
-     "The subnets of length PREFIX inside NETWORK, in address order (at most 65,536 of them).",
-     run_split},
+     "The subnets of length PREFIX (26 or /26) inside NETWORK, in address order (at most 65,536 "
+     "of them).",
+     "", run_split},
     {"fit", "NETWORK HOSTS", 2, 2,
-     "The smallest block at the start of NETWORK with room for HOSTS hosts.", run_fit},
+     "The smallest block at the start of NETWORK with room for HOSTS hosts.", "", run_fit},
     {"contains", "NETWORK ADDRESS", 2, 2,
-     "Whether ADDRESS lies inside NETWORK; the answer is also the exit status.", run_contains},
+     "Whether ADDRESS lies inside NETWORK; the answer is also the exit status.",
+     "its answer is the exit status, or --json.", run_contains},
+    {"reverse", "NETWORK", 1, 1,
+     "The DNS zones that hold the PTR records of NETWORK, one a line: the in-addr.arpa zones of "
+     "whole octets, the RFC 2317 zone of an IPv4 network longer than /24, the ip6.arpa zones of "
+     "whole nibbles (at most 128 zones). In JSON {\"network\", \"reverse_zones\": [...]}, in "
+     "CSV a zone column.",
+     "", run_reverse},
+    {"eui64", "PREFIX MAC", 2, 2,
+     "The address that SLAAC forms in the IPv6 PREFIX, a /64 or shorter, for the MAC address MAC "
+     "(00:11:22:33:44:55, 00-11-22-33-44-55 or 0011.2233.4455): its modified EUI-64 interface "
+     "identifier (RFC 4291). In JSON {\"prefix\", \"mac\", \"address\"}.",
+     "its answer is one address, or --json.", run_eui64},
     {"summarise", "[FILE]", 0, 1,
      "The fewest networks that hold exactly the addresses of a list, their address counts, and "
      "findings about the list: entries listed twice, inside others, overlapping, or with host "
      "bits set.",
-     run_summarise},
-    {"range", "FIRST LAST", 2, 2, "The fewest networks that cover FIRST to LAST.", run_range},
+     "", run_summarise},
+    {"range", "FIRST LAST", 2, 2, "The fewest networks that cover FIRST to LAST.", "", run_range},
     {"range", "[FILE]", 0, 1,
      "The same for each range of a list, one a line (\"first-last\", \"first - last\", with an "
      "en dash, or \"first last\"), in the list's order: each network with the line of its "
      "range, in a Line column, a \"line\" field in CSV, or in JSON {\"ranges\": [{\"line\", "
      "\"first\", \"last\", \"addresses\", \"networks\"}...]}. With one operand, range reads "
      "the list from FILE.",
-     run_range_list},
+     "", run_range_list},
     {"free", "PARENT [FILE]", 1, 2,
      "The blocks of PARENT that no entry of a list uses, with the list's findings (and entries "
      "outside PARENT).",
-     run_free},
+     "", run_free},
     {"plan", "PARENT [FILE]", 1, 2,
      "Blocks inside PARENT for a list of requests, placed largest first, each at the lowest "
-     "free address, and what is left free.",
-     run_plan},
+     "free address, and what is left free, with the plan's findings: requests rounded to nibble "
+     "boundaries, names given twice. In an IPv6 parent a request of hosts gets a /64 at least.",
+     "", run_plan},
 };
 
 }  // namespace

@@ -29,6 +29,9 @@ struct Command {
     std::size_t least;          // how many operands it takes
     std::size_t most;
     std::string_view help;  // one paragraph, which --help wraps
+    // Why the command refuses --csv, after "NAME has no table; "; empty
+    // for a command that writes CSV.
+    std::string_view no_table;
     void (*run)(const Arguments& args, Outcome& o);
 };
 

@@ -43,6 +43,14 @@ void write_description(const NetworkDescription& d, std::string_view line_break,
     };
     if (d.binary_mask) rows.emplace_back("Binary mask", *d.binary_mask);
     if (d.arpa) rows.emplace_back("Reverse name", *d.arpa);
+    // The zones in one line: the zone, or the first to the last and how many.
+    if (d.reverse_zones.size() == 1)
+        rows.emplace_back("Reverse zones", d.reverse_zones.front());
+    else if (!d.reverse_zones.empty())
+        rows.emplace_back("Reverse zones", d.reverse_zones.front() + " to " +
+                                               d.reverse_zones.back() + " (" +
+                                               std::to_string(d.reverse_zones.size()) + " zones)");
+    if (!d.embedded.empty()) rows.emplace_back("Embedded", d.embedded);
     std::size_t label_width = 0;
     for (const auto& [label, value] : rows)
         label_width = std::max(label_width, label.size());

@@ -31,6 +31,9 @@ Answer work_plan(const JobInput& in) {
 std::span<const plan::Allocation> allocations_of(const PlanJob& a) {
     return a.plan.allocations;
 }
+std::span<const plan::Finding> findings_of(const PlanJob& a) {
+    return a.plan.findings;
+}
 std::span<const ip::Network> blocks_of(const PlanJob& a) {
     return a.plan.free;
 }

@@ -116,6 +116,18 @@ std::optional<QString> registry_value(const tarnkit::ip::Network& network) {
     return std::nullopt;
 }
 
+// The reverse-zone line's caption and value: "Reverse zone" and the zone, or
+// "Reverse zones" and "16, 16.172.in-addr.arpa to 31.172.in-addr.arpa"; an
+// empty value for none.
+std::pair<QString, QString> reverse_zones_value(const std::vector<std::string>& zones) {
+    if (zones.empty()) return {};
+    if (zones.size() == 1) return {QStringLiteral("Reverse zone"), ui::qstring(zones.front())};
+    return {QStringLiteral("Reverse zones"),
+            QStringLiteral("%1, %2 to %3")
+                .arg(QString::number(zones.size()), ui::qstring(zones.front()),
+                     ui::qstring(zones.back()))};
+}
+
 // A caption as it reads inside a sentence: "netmask", but "CIDR".
 QString in_sentence(const QString& caption) {
     return caption == caption.toUpper() ? caption : caption.toLower();
@@ -237,12 +249,15 @@ Calculator::Calculator()
 }
 
 void Calculator::calculate() {
+    const auto found = attempt(app, [&] { return subnet::describe(entry->text().toStdString()); });
+    if (found) return show_description(*found);
     ui::clear(main);
     _shown.clear();
-    const auto found = attempt(app, [&] { return subnet::describe(entry->text().toStdString()); });
-    if (!found) return;
-    const subnet::NetworkDescription& d = *found;
+}
 
+void Calculator::show_description(const subnet::NetworkDescription& d) {
+    ui::clear(main);
+    _shown.clear();
     QFrame* box = ui::pack(ui::frame(main, theme::CARD, theme::LINE), {.fill = Fill::x});
     QFrame* content =
         ui::pack(ui::frame(box, theme::CARD), {.fill = Fill::x, .padx = 20, .pady = 16});
@@ -260,12 +275,21 @@ void Calculator::calculate() {
     ui::pack(_value_label(ui::label(head, version, theme::INK_3, theme::MONO),
                           QStringLiteral("Version"), version),
              {.side = Side::right});
-    if (const auto registry = registry_value(d.value)) {
-        ui::pack(_value_label(ui::label(content, QStringLiteral("IANA: ") + *registry, theme::INK_3,
-                                        theme::MONO_S),
-                              QStringLiteral("IANA"), *registry),
-                 {.anchor = Anchor::w, .pady = Pad{4, 0}})
-            ->setObjectName(QStringLiteral("registry"));
+    if (const auto registry = registry_value(d.value))
+        _fact_line(content, QStringLiteral("IANA: ") + *registry, QStringLiteral("IANA"), *registry,
+                   QStringLiteral("registry"));
+    if (const auto [caption, zones] = reverse_zones_value(d.reverse_zones); !zones.isEmpty())
+        _fact_line(content, caption + QStringLiteral(": ") + zones, caption, zones,
+                   QStringLiteral("reverse_zones"));
+    if (!d.embedded.empty()) {
+        const QString embedded = ui::qstring(d.embedded);
+        _fact_line(content, embedded, QStringLiteral("Embedded"), embedded,
+                   QStringLiteral("embedded"));
+    }
+    if (d.address != d.network) {
+        const QString address = ui::qstring(d.address);
+        _fact_line(content, QStringLiteral("Address %1, host bits set").arg(address),
+                   QStringLiteral("Address"), address, QStringLiteral("host_bits"));
     }
 
     // A plain widget: its cells lie on the content's CARD.
@@ -324,6 +348,15 @@ QLabel* Calculator::_value_label(QLabel* label, const QString& caption, const QS
     return label;
 }
 
+QLabel* Calculator::_fact_line(QWidget* content, const QString& text, const QString& caption,
+                               const QString& value, const QString& name) {
+    QLabel* line = ui::pack(
+        _value_label(ui::label(content, text, theme::INK_3, theme::MONO_S), caption, value),
+        {.anchor = Anchor::w, .pady = Pad{4, 0}});
+    line->setObjectName(name);
+    return line;
+}
+
 QLabel* Calculator::_selectable(QLabel* label) {
     ui::make_selectable(label);
     label->installEventFilter(_copy_watcher);
@@ -371,10 +404,14 @@ void Calculator::split() {
     });
     if (!subnets) return;
     const auto count = static_cast<qsizetype>(subnets->size());
-    ui::pack(ui::label(extra.inner,
-                       QStringLiteral("%1 subnets of /%2").arg(count).arg(new_prefix->text()),
-                       theme::INK, theme::FONT_B),
-             {.anchor = Anchor::w, .pady = Pad{0, 8}})
+    // The new prefix as typed, after the one slash: "26" and "/26" alike.
+    const QString typed = new_prefix->text();
+    const QString slash =
+        typed.trimmed().startsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
+    ui::pack(
+        ui::label(extra.inner, QStringLiteral("%1 subnets of %2%3").arg(count).arg(slash, typed),
+                  theme::INK, theme::FONT_B),
+        {.anchor = Anchor::w, .pady = Pad{0, 8}})
         ->setObjectName(QStringLiteral("split_header"));
     auto* list = ui::pack(new SubnetList(extra.inner, std::move(*subnets)), {.fill = Fill::x});
     QObject::connect(list, &SubnetList::copied, list, [this](int rows) {

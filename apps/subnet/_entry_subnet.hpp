@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tarnkit/subnet.hpp"
 #include "tarnkit/ui.hpp"
 
 class QLabel;
@@ -33,6 +34,9 @@ class Calculator {
     // described again after every key release and every change of its text
     // that no key makes (a paste, a drop, undo or an input method).
     void calculate();
+    // Rebuilds the description area from a record, as calculate does from
+    // the one the entry's text gives.
+    void show_description(const tarnkit::subnet::NetworkDescription& d);
     // The values that the description shows, in order, as caption and value:
     // {"CIDR", "192.168.1.0/24"}, {"Kind", ...}, ..., {"Total addresses", "256"}.
     const std::vector<std::pair<QString, QString>>& description() const { return _shown; }
@@ -50,6 +54,10 @@ class Calculator {
     void _copy(const QString& text, const QString& what);
     QLabel* _selectable(QLabel* label);
     QLabel* _value_label(QLabel* label, const QString& caption, const QString& value);
+    // A line of the description under the head row, in INK_3 and MONO_S,
+    // copied as `caption` and `value`.
+    QLabel* _fact_line(QWidget* content, const QString& text, const QString& caption,
+                       const QString& value, const QString& name);
 
     QObject* _copy_watcher = nullptr;  // Ctrl+C in a selectable label
     std::vector<std::pair<QString, QString>> _shown;

@@ -59,6 +59,13 @@ int main(int argc, char** argv) {
              c.calculate();
              return nullptr;
          }},
+        {"subnet-facts",
+         [](Calculator& c) -> QWidget* {
+             // A 6to4 network typed with host bits: every line under the head row.
+             c.entry->setText(QStringLiteral("2002:c000:204::1/48"));
+             c.calculate();
+             return nullptr;
+         }},
         {"subnet-split",
          [](Calculator& c) -> QWidget* {
              c.entry->setText(QStringLiteral("10.0.0.0/8"));

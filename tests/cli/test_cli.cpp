@@ -23,12 +23,21 @@ std::vector<std::string> lines_of(const std::string& text, const std::string& li
     return out;
 }
 
+// The value of a row of describe's text: what follows the label and the
+// spaces after it, in the row that starts with the label.
+std::string row_value(const std::string& text, const std::string& label) {
+    for (const std::string& line : lines_of(text))
+        if (line.starts_with(label + "  "))
+            return line.substr(line.find_first_not_of(' ', label.size()));
+    return "<no row " + label + ">";
+}
+
 TEST_F(Cli, DescribeInTextAndJson) {
     const Ran text = run({"describe", "192.168.1.77/24"});
     EXPECT_EQ(text.status, 0);
     EXPECT_EQ(text.err, "");
-    EXPECT_NE(text.out.find("Network       192.168.1.0/24\n"), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("Usable        254\n"), std::string::npos) << text.out;
+    EXPECT_EQ(row_value(text.out, "Network"), "192.168.1.0/24") << text.out;
+    EXPECT_EQ(row_value(text.out, "Usable"), "254") << text.out;
 
     const Json v4 = tarnkit::json::read(run({"describe", "10.0.0.5 255.255.255.0", "--json"}).out);
     const std::vector<std::string> keys = {
@@ -158,6 +167,94 @@ TEST_F(Cli, RangeFreeAndPlan) {
     EXPECT_EQ(plan["free"][0], "2001:db8::100/120");
 }
 
+// The zones one a line, in every form; NETWORK read as describe reads it.
+TEST_F(Cli, ReverseListsTheZones) {
+    if (!kit_gives_reverse_zones()) GTEST_SKIP() << "the kit gives no reverse zones";
+    std::string zones_172;
+    for (int octet = 16; octet <= 31; ++octet)
+        zones_172 += std::to_string(octet) + ".172.in-addr.arpa\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"reverse", "172.16.0.0/12"}, zones_172},
+        {{"reverse", "10.0.0.5 255.255.255.0"}, "0.0.10.in-addr.arpa\n"},
+        {{"reverse", "192.168.1.64/26", "--csv"}, "zone\r\n64/26.1.168.192.in-addr.arpa\r\n"},
+        {{"reverse", "0.0.0.0/0"}, "in-addr.arpa\n"},
+        {{"reverse", "2001:db8::/32"}, "8.b.d.0.1.0.0.2.ip6.arpa\n"},
+    };
+    for (const Case& c : cases) {
+        const Ran r = run(c.args);
+        EXPECT_EQ(r.status, 0) << c.args[1];
+        EXPECT_EQ(r.out, c.out) << c.args[1];
+        EXPECT_EQ(r.err, "");
+    }
+    const Json j = tarnkit::json::read(run({"reverse", "2001:db8::5/50", "--json"}).out);
+    EXPECT_EQ(j["network"], "2001:db8::/50");
+    EXPECT_EQ(
+        j["reverse_zones"],
+        Json::array({"0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa", "1.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa",
+                     "2.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa", "3.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa"}));
+}
+
+// The address alone, or with the prefix and the MAC as given in JSON; a
+// prefix longer than /64, an IPv4 prefix or a bad MAC refused.
+TEST_F(Cli, Eui64GivesTheSlaacAddress) {
+    if (!kit_gives_eui64()) GTEST_SKIP() << "the kit gives no SLAAC addresses";
+    for (const char* mac : {"00:11:22:33:44:55", "00-11-22-33-44-55", "0011.2233.4455"}) {
+        const Ran r = run({"eui64", "2001:db8:0:1::/64", mac});
+        EXPECT_EQ(r.status, 0) << mac;
+        EXPECT_EQ(r.out, "2001:db8:0:1:211:22ff:fe33:4455\n") << mac;
+    }
+    const Json j =
+        tarnkit::json::read(run({"eui64", "2001:db8::/48", "0011.2233.4455", "--json"}).out);
+    EXPECT_EQ(j, Json::parse(R"({"prefix": "2001:db8::/48", "mac": "0011.2233.4455",
+                                 "address": "2001:db8::211:22ff:fe33:4455"})"));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"eui64", "2001:db8::/80", "00:11:22:33:44:55"},
+          {"eui64", "10.0.0.0/8", "00:11:22:33:44:55"},
+          {"eui64", "2001:db8::/64", "00:11:22:33:44"},
+          {"eui64", "2001:db8::/64", "00:11:22:33:44:5g", "--json"}}) {
+        const Ran r = run(args);
+        EXPECT_EQ(r.status, 2) << args[1] << " " << args[2];
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err, "");
+    }
+}
+
+// describe's text rows of what the kit works out: zones and an embedded address.
+TEST_F(Cli, DescribeShowsTheReverseZonesAndTheEmbeddedAddress) {
+    if (!kit_gives_reverse_zones()) GTEST_SKIP() << "the kit gives no reverse zones";
+    EXPECT_EQ(row_value(run({"describe", "172.16.0.0/12"}).out, "Reverse zones"),
+              "16.172.in-addr.arpa to 31.172.in-addr.arpa (16 zones)");
+    const Ran v6 = run({"describe", "2002:c000:204::/48"});
+    EXPECT_NE(v6.out.find("\nReverse zones  4.0.2.0.0.0.0.c.2.0.0.2.ip6.arpa\n"
+                          "Embedded       6to4: IPv4 192.0.2.4\n"),
+              std::string::npos)
+        << v6.out;
+    EXPECT_EQ(run({"describe", "8.8.8.0/24"}).out.find("Embedded"), std::string::npos);
+}
+
+// A plan's findings follow it in text, and go to standard error with CSV.
+TEST_F(Cli, PlanFindingsFollowThePlan) {
+    if (!kit_gives_plan_findings()) GTEST_SKIP() << "the kit gives no findings of a plan";
+    const std::string requests = "Lab 10\nLab 20\n";
+    const Ran text = run({"plan", "10.0.0.0/24"}, requests);
+    EXPECT_EQ(text.status, 0);
+    const std::size_t free = text.out.find("Left free in 10.0.0.0/24:\n");
+    const std::size_t finding = text.out.find("\n\nnotice: Duplicate names (lines 1 and 2)\n  ");
+    ASSERT_NE(free, std::string::npos) << text.out;
+    ASSERT_NE(finding, std::string::npos) << text.out;
+    EXPECT_LT(free, finding);
+    EXPECT_EQ(text.err, "");
+
+    const Ran csv = run({"plan", "10.0.0.0/24", "--csv"}, requests);
+    EXPECT_EQ(csv.status, 0);
+    EXPECT_EQ(csv.out.find("Duplicate names"), std::string::npos);
+    EXPECT_TRUE(csv.err.starts_with("notice: Duplicate names (lines 1 and 2)\n  ")) << csv.err;
+}
+
 TEST_F(Cli, RefusalsAndUsageErrorsExitWithTwo) {
     struct Case {
         std::vector<std::string> args;
@@ -188,6 +285,12 @@ TEST_F(Cli, RefusalsAndUsageErrorsExitWithTwo) {
         {{"contains", "10.0.0.0/8", "10.0.0.1", "--csv"},
          "",
          "contains has no table; its answer is the exit status, or --json." + help},
+        {{"eui64", "2001:db8::/64", "00:11:22:33:44:55", "--csv"},
+         "",
+         "eui64 has no table; its answer is one address, or --json." + help},
+        {{"reverse", "10.0.0.0/8", "24"},
+         "",
+         "Write reverse as: tarnwick-ip reverse NETWORK." + help},
         {{"range", "10.0.0.1", "10.0.0.2", "10.0.0.3"},
          "",
          "Write range as: tarnwick-ip range FIRST LAST or tarnwick-ip range [FILE]." + help},

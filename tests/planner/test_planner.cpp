@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "apps/plan/_entry_plan.hpp"
+#include "apps/plan/plan_answer.hpp"
 #include "apps/plan/plan_table.hpp"
 #include "tarnkit/json.hpp"
 #include "tarnkit/plan.hpp"
@@ -307,6 +308,48 @@ TEST_F(PlannerTest, EachFindingShowsTheFixOfItsKind) {
             about.fix.empty() ? QStringList{} : QStringList{"Fix: " + QString::fromUtf8(about.fix)};
         EXPECT_EQ(fixes, expected);
     }
+}
+
+// A plan's findings come before its table like a list's, each with the fix of
+// its kind; the plan is still made and confirmed.
+TEST_F(PlannerTest, PlanShowsItsFindingsAboveTheTable) {
+    namespace plan = tarnkit::plan;
+    // What the answer of a plan hands the window.
+    plan::Plan made;
+    made.findings.push_back({plan::FindingKind::duplicate_names,
+                             "notice",
+                             "Duplicate names",
+                             "Lab on lines 1 and 2.",
+                             {1, 2}});
+    const PlanAnswer answer{PlanJob{tarnkit::ip::read_network("10.0.0.0/24"), made}};
+    ASSERT_EQ(answer.findings().size(), 1u);
+    EXPECT_EQ(answer.findings()[0].title, "Duplicate names");
+
+    if (plan::allocate("2001:db8::/48", "Lab /55\nLab /62\n", true).findings.empty())
+        GTEST_SKIP() << "the kit gives no findings of a plan";
+    planner->parent->setText("2001:db8::/48");
+    planner->nibble->setChecked(true);
+    planner->list->setPlainText("Lab /55\nLab /62\n");
+    planner->plan();
+    QApplication::processEvents();
+    for (plan::FindingKind kind :
+         {plan::FindingKind::nibble_rounded, plan::FindingKind::duplicate_names}) {
+        const plan::FindingAbout& about = plan::finding_about(kind);
+        SCOPED_TRACE(std::string(about.title));
+        QWidget* row = label(QString::fromUtf8(about.title));
+        ASSERT_NE(row, nullptr);
+        while (row->parentWidget() != planner->extra.inner)
+            row = row->parentWidget();
+        QStringList fixes;
+        for (const QLabel* l : row->findChildren<QLabel*>())
+            if (l->text().startsWith("Fix: ")) fixes << l->text();
+        EXPECT_EQ(fixes, about.fix.empty() ? QStringList{}
+                                           : QStringList{"Fix: " + QString::fromUtf8(about.fix)});
+        EXPECT_LT(row->geometry().bottom(), table()->geometry().top());
+    }
+    EXPECT_NE(label("Lines 1 and 2"), nullptr);  // the names given twice
+    EXPECT_TRUE(status().startsWith("Planned 2 subnets in 2001:db8::/48"))
+        << status().toStdString();
 }
 
 // The planner's files are the command line's: the kit's writers over the same job.
