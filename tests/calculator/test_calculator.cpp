@@ -76,10 +76,10 @@ TEST_F(CalculatorTest, DescribesEachKindOfNetwork) {
          "11111111.11111111.11111111.00000000", nullptr},
         {"10.0.0.5 255.255.255.0", "10.0.0.0/24", "private (RFC 1918)", theme::AMBER, "IPv4",
          "10.0.0.255", "254", "256", "11111111.11111111.11111111.00000000", nullptr},
-        {"2001:db8::/64", "2001:db8::/64", "unique local", theme::AMBER, "IPv6", "—", v6_64, v6_64,
-         nullptr, nullptr},
-        {"2001:db8::/127", "2001:db8::/127", "unique local", theme::AMBER, "IPv6", "—", "2", "2",
-         nullptr, nullptr},
+        {"2001:db8::/64", "2001:db8::/64", "documentation (RFC 3849)", theme::AMBER, "IPv6", "—",
+         v6_64, v6_64, nullptr, nullptr},
+        {"2001:db8::/127", "2001:db8::/127", "documentation (RFC 3849)", theme::AMBER, "IPv6", "—",
+         "2", "2", nullptr, nullptr},
         {"::/0", "::/0", "public", theme::CYAN, "IPv6", "—", v6_all, v6_all, nullptr, nullptr},
     };
     for (const auto& c : cases) {

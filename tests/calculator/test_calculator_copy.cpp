@@ -168,9 +168,10 @@ TEST_F(CalculatorTest, DescriptionValuesAreCopied) {
     QApplication::processEvents();  // the grid shows its cells
     const QStringList expected = {
         u("CIDR: 192.0.2.0/31"),
-        u("Kind: private (RFC 1918)"),
+        u("Kind: documentation (RFC 5737)"),
         u("Version: IPv4"),
         u("IANA: Documentation (TEST-NET-1), RFC 5737"),
+        u("Reverse zone: 0/31.2.0.192.in-addr.arpa"),
         u("Netmask: 255.255.255.254"),
         u("Wildcard: 0.0.0.1"),
         u("Network: 192.0.2.0"),

@@ -166,8 +166,6 @@ TEST_F(CalculatorTest, HostBitsLineFollowsTheTypedAddress) {
 
 // What the arithmetic gives for typed networks, as the window shows it.
 TEST_F(CalculatorTest, TypedNetworksShowTheirReverseZones) {
-    if (subnet::describe("10.0.0.0/8").reverse_zones.empty())
-        GTEST_SKIP() << "describe gives no reverse zones in this build";
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"10.0.0.0/8", "Reverse zone: 10.in-addr.arpa"},
         {"172.16.0.0/12", "Reverse zones: 16, 16.172.in-addr.arpa to 31.172.in-addr.arpa"},
@@ -188,11 +186,6 @@ TEST_F(CalculatorTest, TypedNetworksShowTheirReverseZones) {
 
 // The new prefix may be typed with its slash; the header shows one slash.
 TEST_F(CalculatorTest, SplitTakesThePrefixWithItsSlash) {
-    try {
-        subnet::split("10.0.0.0/24", "/26");
-    } catch (const tarnkit::InputError&) {
-        GTEST_SKIP() << "split takes no slash before the prefix in this build";
-    }
     for (const char* typed : {"/26", "26"}) {
         SCOPED_TRACE(typed);
         calc.entry->setText(u("192.168.1.0/24"));

@@ -18,23 +18,6 @@
 
 namespace tarnwick_ip_test {
 
-// Whether the kit of this build gives reverse zones, SLAAC addresses and a
-// plan's findings: the cases of them are skipped in a build whose kit does not.
-inline bool kit_gives_reverse_zones() {
-    return !tarnkit::subnet::describe("10.0.0.0/8").reverse_zones.empty();
-}
-inline bool kit_gives_eui64() {
-    try {
-        tarnkit::subnet::eui64_address("2001:db8::/64", "00:11:22:33:44:55");
-        return true;
-    } catch (const tarnkit::InputError&) {
-        return false;
-    }
-}
-inline bool kit_gives_plan_findings() {
-    return !tarnkit::plan::allocate("10.0.0.0/24", "A 10\nA 20\n").findings.empty();
-}
-
 namespace fs = std::filesystem;
 
 struct Ran {

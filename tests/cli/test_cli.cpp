@@ -41,9 +41,9 @@ TEST_F(Cli, DescribeInTextAndJson) {
 
     const Json v4 = tarnkit::json::read(run({"describe", "10.0.0.5 255.255.255.0", "--json"}).out);
     const std::vector<std::string> keys = {
-        "input",    "version",   "network", "prefix",      "cidr",  "netmask",
-        "wildcard", "broadcast", "first",   "last",        "total", "usable",
-        "address",  "private",   "kind",    "binary_mask", "arpa"};
+        "input",     "version",     "network", "prefix",        "cidr",    "netmask", "wildcard",
+        "broadcast", "first",       "last",    "total",         "usable",  "address", "private",
+        "kind",      "binary_mask", "arpa",    "reverse_zones", "embedded"};
     std::vector<std::string> got;
     for (const auto& [key, value] : v4.items())
         got.push_back(key);
@@ -67,11 +67,12 @@ TEST_F(Cli, SplitAsCsvAndJson) {
     EXPECT_EQ(
         rows[0],
         "input,version,network,prefix,cidr,netmask,wildcard,broadcast,first,last,total,usable,"
-        "address,private,kind,binary_mask,arpa");
+        "address,private,kind,binary_mask,arpa,reverse_zones,embedded");
     EXPECT_EQ(rows[65536],
               "10.255.255.0/24,4,10.255.255.0,24,10.255.255.0/24,255.255.255.0,0.0.0.255,"
               "10.255.255.255,10.255.255.1,10.255.255.254,256,254,10.255.255.0,true,"
-              "private (RFC 1918),11111111.11111111.11111111.00000000,0.255.255.10.in-addr.arpa");
+              "private (RFC 1918),11111111.11111111.11111111.00000000,0.255.255.10.in-addr.arpa,"
+              "255.255.10.in-addr.arpa,");
     EXPECT_EQ(csv.out.find('\n'), csv.out.find("\r\n") + 1);
 
     const Json json = tarnkit::json::read(run({"split", "2001:db8::5/48", "50", "--json"}).out);
@@ -163,13 +164,12 @@ TEST_F(Cli, RangeFreeAndPlan) {
         tarnkit::json::read(run({"plan", "2001:db8::/48", "--nibble", "--json"}, "A 100\n").out);
     EXPECT_EQ(plan["allocations"][0]["name"], "A");
     EXPECT_EQ(plan["allocations"][0]["hosts"], "100");
-    EXPECT_EQ(plan["allocations"][0]["block"]["cidr"], "2001:db8::/120");
-    EXPECT_EQ(plan["free"][0], "2001:db8::100/120");
+    EXPECT_EQ(plan["allocations"][0]["block"]["cidr"], "2001:db8::/64");  // one LAN at least
+    EXPECT_EQ(plan["free"][0], "2001:db8:0:1::/64");
 }
 
 // The zones one a line, in every form; NETWORK read as describe reads it.
 TEST_F(Cli, ReverseListsTheZones) {
-    if (!kit_gives_reverse_zones()) GTEST_SKIP() << "the kit gives no reverse zones";
     std::string zones_172;
     for (int octet = 16; octet <= 31; ++octet)
         zones_172 += std::to_string(octet) + ".172.in-addr.arpa\n";
@@ -201,7 +201,6 @@ TEST_F(Cli, ReverseListsTheZones) {
 // The address alone, or with the prefix and the MAC as given in JSON; a
 // prefix longer than /64, an IPv4 prefix or a bad MAC refused.
 TEST_F(Cli, Eui64GivesTheSlaacAddress) {
-    if (!kit_gives_eui64()) GTEST_SKIP() << "the kit gives no SLAAC addresses";
     for (const char* mac : {"00:11:22:33:44:55", "00-11-22-33-44-55", "0011.2233.4455"}) {
         const Ran r = run({"eui64", "2001:db8:0:1::/64", mac});
         EXPECT_EQ(r.status, 0) << mac;
@@ -225,7 +224,6 @@ TEST_F(Cli, Eui64GivesTheSlaacAddress) {
 
 // describe's text rows of what the kit works out: zones and an embedded address.
 TEST_F(Cli, DescribeShowsTheReverseZonesAndTheEmbeddedAddress) {
-    if (!kit_gives_reverse_zones()) GTEST_SKIP() << "the kit gives no reverse zones";
     EXPECT_EQ(row_value(run({"describe", "172.16.0.0/12"}).out, "Reverse zones"),
               "16.172.in-addr.arpa to 31.172.in-addr.arpa (16 zones)");
     const Ran v6 = run({"describe", "2002:c000:204::/48"});
@@ -238,7 +236,6 @@ TEST_F(Cli, DescribeShowsTheReverseZonesAndTheEmbeddedAddress) {
 
 // A plan's findings follow it in text, and go to standard error with CSV.
 TEST_F(Cli, PlanFindingsFollowThePlan) {
-    if (!kit_gives_plan_findings()) GTEST_SKIP() << "the kit gives no findings of a plan";
     const std::string requests = "Lab 10\nLab 20\n";
     const Ran text = run({"plan", "10.0.0.0/24"}, requests);
     EXPECT_EQ(text.status, 0);

@@ -44,7 +44,6 @@ struct Case {
     std::vector<std::string> args;
     std::string input;
     int status = 0;
-    bool (*kit_ready)() = nullptr;  // the case is skipped where this says no
 };
 
 const std::vector<Case>& cases() {
@@ -80,14 +79,10 @@ const std::vector<Case>& cases() {
         // A plan's findings under it, and on standard error with CSV.
         {"plan-findings.txt",
          {"plan", "10.0.0.0/24"},
-         "Lab 10\nLab 20\nLink /30\n",
-         0,
-         kit_gives_plan_findings},
+         "Lab 10\nLab 20\nLink /30\n"},
         {"plan-findings.csv",
          {"plan", "10.0.0.0/24", "--csv"},
-         "Lab 10\nLab 20\nLink /30\n",
-         0,
-         kit_gives_plan_findings},
+         "Lab 10\nLab 20\nLink /30\n"},
         {"refused.json", {"summarise", "--json"}, "10.0.0.0/24\nfoo\n", 2},
         // Forms that came with the list of ranges and the one table of commands.
         {"range-list.txt", {"range"}, RANGES},
@@ -98,12 +93,10 @@ const std::vector<Case>& cases() {
         {"help.txt", {"--help"}, ""},
         // The commands of reverse zones and SLAAC addresses, written by hand
         // from the rules of the zones and of modified EUI-64 (RFC 4291).
-        {"reverse-v6.json", {"reverse", "2001:db8::/50", "--json"}, "", 0, kit_gives_reverse_zones},
+        {"reverse-v6.json", {"reverse", "2001:db8::/50", "--json"}, ""},
         {"eui64.json",
          {"eui64", "2001:db8::/64", "00-11-22-33-44-55", "--json"},
-         "",
-         0,
-         kit_gives_eui64},
+         ""},
     };
     return all;
 }
@@ -112,7 +105,6 @@ class Golden : public Cli, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(Golden, WritesTheExpectedBytes) {
     const Case& c = GetParam();
-    if (c.kit_ready != nullptr && !c.kit_ready()) GTEST_SKIP() << "the kit of this build cannot";
     const Ran r = run(c.args, c.input);
     const fs::path out = fs::path(TARNWICK_IP_GOLDEN) / c.name;
     const fs::path err = fs::path(TARNWICK_IP_GOLDEN) / (std::string(c.name) + ".err");

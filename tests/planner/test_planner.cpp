@@ -105,7 +105,8 @@ TEST_F(PlannerTest, OpensWithTheExampleAndDescribesTheParentAsItChanges) {
     // Pasted or typed alike, the line follows the text; host bits are cleared.
     planner->parent->setText("2001:db8::5/64");
     const QString v6 = QString::fromUtf8(
-        "2001:db8::/64  \u00b7  18,446,744,073,709,551,616 addresses  \u00b7  unique local");
+        "2001:db8::/64  \u00b7  18,446,744,073,709,551,616 addresses  \u00b7  documentation (RFC "
+        "3849)");
     ASSERT_NE(label(v6), nullptr);
     planner->parent->clear();
     QTest::keyClicks(planner->parent, "10.0.0.0/33");
@@ -325,8 +326,6 @@ TEST_F(PlannerTest, PlanShowsItsFindingsAboveTheTable) {
     ASSERT_EQ(answer.findings().size(), 1u);
     EXPECT_EQ(answer.findings()[0].title, "Duplicate names");
 
-    if (plan::allocate("2001:db8::/48", "Lab /55\nLab /62\n", true).findings.empty())
-        GTEST_SKIP() << "the kit gives no findings of a plan";
     planner->parent->setText("2001:db8::/48");
     planner->nibble->setChecked(true);
     planner->list->setPlainText("Lab /55\nLab /62\n");
