@@ -77,12 +77,8 @@ const std::vector<Case>& cases() {
          "A 100\nB 1000\nC /64\n"},
         {"plan-empty.txt", {"plan", "10.0.0.0/24"}, ""},
         // A plan's findings under it, and on standard error with CSV.
-        {"plan-findings.txt",
-         {"plan", "10.0.0.0/24"},
-         "Lab 10\nLab 20\nLink /30\n"},
-        {"plan-findings.csv",
-         {"plan", "10.0.0.0/24", "--csv"},
-         "Lab 10\nLab 20\nLink /30\n"},
+        {"plan-findings.txt", {"plan", "10.0.0.0/24"}, "Lab 10\nLab 20\nLink /30\n"},
+        {"plan-findings.csv", {"plan", "10.0.0.0/24", "--csv"}, "Lab 10\nLab 20\nLink /30\n"},
         {"refused.json", {"summarise", "--json"}, "10.0.0.0/24\nfoo\n", 2},
         // Forms that came with the list of ranges and the one table of commands.
         {"range-list.txt", {"range"}, RANGES},
@@ -94,9 +90,7 @@ const std::vector<Case>& cases() {
         // The commands of reverse zones and SLAAC addresses, written by hand
         // from the rules of the zones and of modified EUI-64 (RFC 4291).
         {"reverse-v6.json", {"reverse", "2001:db8::/50", "--json"}, ""},
-        {"eui64.json",
-         {"eui64", "2001:db8::/64", "00-11-22-33-44-55", "--json"},
-         ""},
+        {"eui64.json", {"eui64", "2001:db8::/64", "00-11-22-33-44-55", "--json"}, ""},
     };
     return all;
 }

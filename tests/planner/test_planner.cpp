@@ -77,6 +77,24 @@ class PlannerTest : public ::testing::Test {
         return nullptr;
     }
     PlanTable* table() const { return planner->extra.inner->findChild<PlanTable*>(); }
+    // The results area's row of the finding titled `title` (null for none),
+    // and the "Fix: " lines it shows.
+    QWidget* finding_row(const QString& title) const {
+        QWidget* row = label(title);
+        while (row != nullptr && row->parentWidget() != planner->extra.inner)
+            row = row->parentWidget();
+        return row;
+    }
+    static QStringList fixes_of(const QWidget* row) {
+        QStringList fixes;
+        for (const QLabel* l : row->findChildren<QLabel*>())
+            if (l->text().startsWith("Fix: ")) fixes << l->text();
+        return fixes;
+    }
+    static QStringList expected_fixes(const tarnkit::plan::FindingAbout& about) {
+        return about.fix.empty() ? QStringList{}
+                                 : QStringList{"Fix: " + QString::fromUtf8(about.fix)};
+    }
     QString status() const { return planner->app.status->text(); }
     QColor status_ink() const { return ink(planner->app.status); }
     qsizetype results() const {
@@ -297,17 +315,9 @@ TEST_F(PlannerTest, EachFindingShowsTheFixOfItsKind) {
                              FindingKind::duplicate, FindingKind::host_bits, FindingKind::inside}) {
         const tarnkit::plan::FindingAbout& about = tarnkit::plan::finding_about(kind);
         SCOPED_TRACE(std::string(about.title));
-        // The finding's row: the results area's child that holds its title.
-        QWidget* row = label(QString::fromUtf8(about.title));
+        const QWidget* row = finding_row(QString::fromUtf8(about.title));
         ASSERT_NE(row, nullptr);
-        while (row->parentWidget() != planner->extra.inner)
-            row = row->parentWidget();
-        QStringList fixes;
-        for (const QLabel* l : row->findChildren<QLabel*>())
-            if (l->text().startsWith("Fix: ")) fixes << l->text();
-        const QStringList expected =
-            about.fix.empty() ? QStringList{} : QStringList{"Fix: " + QString::fromUtf8(about.fix)};
-        EXPECT_EQ(fixes, expected);
+        EXPECT_EQ(fixes_of(row), expected_fixes(about));
     }
 }
 
@@ -335,15 +345,9 @@ TEST_F(PlannerTest, PlanShowsItsFindingsAboveTheTable) {
          {plan::FindingKind::nibble_rounded, plan::FindingKind::duplicate_names}) {
         const plan::FindingAbout& about = plan::finding_about(kind);
         SCOPED_TRACE(std::string(about.title));
-        QWidget* row = label(QString::fromUtf8(about.title));
+        const QWidget* row = finding_row(QString::fromUtf8(about.title));
         ASSERT_NE(row, nullptr);
-        while (row->parentWidget() != planner->extra.inner)
-            row = row->parentWidget();
-        QStringList fixes;
-        for (const QLabel* l : row->findChildren<QLabel*>())
-            if (l->text().startsWith("Fix: ")) fixes << l->text();
-        EXPECT_EQ(fixes, about.fix.empty() ? QStringList{}
-                                           : QStringList{"Fix: " + QString::fromUtf8(about.fix)});
+        EXPECT_EQ(fixes_of(row), expected_fixes(about));
         EXPECT_LT(row->geometry().bottom(), table()->geometry().top());
     }
     EXPECT_NE(label("Lines 1 and 2"), nullptr);  // the names given twice
