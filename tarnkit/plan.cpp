@@ -126,18 +126,19 @@ void append_blocks(int version, Each&& each, std::vector<ip::Network>& out) {
     });
 }
 
-void append_blocks(const std::vector<Interval>& intervals, int version,
-                   std::vector<ip::Network>& out) {
+// The fewest blocks that cover `i`, ascending.
+std::vector<ip::Network> blocks_of(const Interval& i, int version) {
+    std::vector<ip::Network> out;
     append_blocks(
-        version,
-        [&](auto&& take) {
-            for (const Interval& i : intervals)
-                take(i);
-        },
-        out);
+        version, [&](auto&& take) { take(i); }, out);
+    return out;
 }
 
 // ---- Reading lists
+
+[[noreturn]] void refuse_too_many_lines() {
+    refuse("A list has at most " + subnet::grouped(INT_MAX) + " lines; this one has more.");
+}
 
 // Calls take(line, text) for every line of `list`, the text without its LF
 // and the CR before it; lines are numbered from `before` + 1.
@@ -145,8 +146,7 @@ template <class Take>
 void for_each_line(std::string_view list, Take&& take, int before = 0) {
     int line = before;
     while (!list.empty()) {
-        if (line == INT_MAX)
-            refuse("A list has at most " + subnet::grouped(INT_MAX) + " lines; this one has more.");
+        if (line == INT_MAX) refuse_too_many_lines();
         ++line;
         const std::size_t lf = list.find('\n');
         std::string_view text = list.substr(0, lf);
@@ -385,6 +385,12 @@ std::size_t top_digit(const Entry& e, int shift) {
     return static_cast<std::size_t>((wide(e.first) >> shift).lo & 0xff);
 }
 
+// The shift of the pass after the one at `shift`; below bit 0 there is
+// nothing left to sort by but the rest of the order (-1).
+int next_shift(int shift) {
+    return shift == 0 ? -1 : std::max(0, shift - 8);
+}
+
 // Sorts in entry_order, in place, by the eight bits of the first address
 // from bit `shift` up, then each of the 256 buckets by the next eight bits,
 // and so on down to buckets small enough for std::sort. Each pass moves
@@ -412,10 +418,8 @@ void radix_sort(std::span<Entry> entries, int shift, std::size_t threads = 1) {
             else
                 std::swap(e, entries[next[home]++]);
         }
-    // Below bit 0 there is nothing left to sort by but the rest of the order.
-    const int below = shift == 0 ? -1 : std::max(0, shift - 8);
     const auto sort_bucket = [&](std::size_t b) {
-        radix_sort(entries.subspan(starts[b], starts[b + 1] - starts[b]), below);
+        radix_sort(entries.subspan(starts[b], starts[b + 1] - starts[b]), next_shift(shift));
     };
     if (threads > 1 && entries.size() >= 65536) return workers::run(256, threads, sort_bucket);
     for (std::size_t b = 0; b < 256; ++b)
@@ -448,9 +452,9 @@ void scatter_sort(Entries<Entry>& entries, int shift, std::size_t threads) {
     });
     entries.swap(moved);
     Entries<Entry>().swap(moved);
-    const int below = shift == 0 ? -1 : std::max(0, shift - 8);
     workers::run(256, threads, [&](std::size_t b) {
-        radix_sort(std::span<Entry>(entries).subspan(starts[b], starts[b + 1] - starts[b]), below);
+        radix_sort(std::span<Entry>(entries).subspan(starts[b], starts[b + 1] - starts[b]),
+                   next_shift(shift));
     });
 }
 
@@ -516,8 +520,7 @@ List read_list(std::string_view text) {
             break;
         }
     }
-    if (lines > static_cast<std::size_t>(INT_MAX))
-        refuse("A list has at most " + subnet::grouped(INT_MAX) + " lines; this one has more.");
+    if (lines > static_cast<std::size_t>(INT_MAX)) refuse_too_many_lines();
     List list;
     list.lines = lines;
     list.v4.resize(v4);
@@ -657,6 +660,20 @@ PendingFinding make_finding(FindingKind kind, std::string_view lead, const First
     return {std::move(f), std::move(lines)};
 }
 
+// Names the first lines of a run of `count` (two or more), line_at(k) the
+// kth: "2, 5 and 9", or "2, 5, 9 and others"; appends them to `named`.
+template <class LineAt>
+void name_run(std::size_t count, LineAt&& line_at, std::string& detail, std::vector<int>& named) {
+    const std::size_t shown = std::min(count, NAMED_CASES);
+    for (std::size_t k = 0; k < shown; ++k) {
+        if (k > 0) detail += k + 1 == count ? " and " : ", ";
+        const int line = line_at(k);
+        detail += std::to_string(line);
+        named.push_back(line);
+    }
+    if (count > shown) detail += " and others";
+}
+
 // What a sweep over the sorted entries finds: the first cases of each kind
 // and every line each is about.
 struct Sweep {
@@ -767,13 +784,8 @@ std::vector<PendingFinding> findings(List& list,
             std::move(s.duplicate_lines), [&](const Case& c, std::string& detail, auto& named) {
                 const Numbered e = entry_at(list, c.a);
                 detail += interval_text(e.interval, e.version) + " on lines ";
-                const std::size_t count = c.b - c.a, shown = std::min<std::size_t>(count, 3);
-                for (std::size_t k = 0; k < shown; ++k) {
-                    if (k > 0) detail += k + 1 == count ? " and " : ", ";
-                    detail += std::to_string(line_of(c.a + k));
-                    named.push_back(line_of(c.a + k));
-                }
-                if (count > shown) detail += " and others";
+                name_run(
+                    c.b - c.a, [&](std::size_t k) { return line_of(c.a + k); }, detail, named);
             }));
 
     if (!list.host_bits_lines.empty()) {
@@ -959,14 +971,9 @@ std::vector<Finding> plan_findings(const std::vector<Request>& wanted) {
             FindingKind::duplicate_names, "Used more than once", named_twice,
             std::move(named_lines), [&](const Case& c, std::string& detail, auto& named) {
                 detail += "\"" + excerpt(wanted[by_name[c.a]].name) + "\" on lines ";
-                const std::size_t count = c.b - c.a, shown = std::min(count, NAMED_CASES);
-                for (std::size_t k = 0; k < shown; ++k) {
-                    if (k > 0) detail += k + 1 == count ? " and " : ", ";
-                    const int line = wanted[by_name[c.a + k]].line;
-                    detail += std::to_string(line);
-                    named.push_back(line);
-                }
-                if (count > shown) detail += " and others";
+                name_run(
+                    c.b - c.a, [&](std::size_t k) { return wanted[by_name[c.a + k]].line; }, detail,
+                    named);
             }));
     return finished(std::move(out));
 }
@@ -1088,9 +1095,7 @@ Summary summarise(std::string_view text) {
 
 std::vector<ip::Network> range_to_cidrs(std::string_view first, std::string_view last) {
     const Range r = read_range(utf8::trim(first), utf8::trim(last));
-    std::vector<ip::Network> out;
-    append_blocks({r.interval}, r.version, out);
-    return out;
+    return blocks_of(r.interval, r.version);
 }
 
 std::vector<AddressRange> read_ranges(std::string_view list) {
@@ -1106,9 +1111,7 @@ std::vector<AddressRange> read_ranges(std::string_view list) {
 std::vector<ip::Network> range_blocks(const AddressRange& range) {
     if (range.first.version != range.last.version || range.last.value < range.first.value)
         throw std::invalid_argument("A range's ends are of one family and in order");
-    std::vector<ip::Network> out;
-    append_blocks({{range.first.value, range.last.value}}, range.first.version, out);
-    return out;
+    return blocks_of({range.first.value, range.last.value}, range.first.version);
 }
 
 FreeSpace free_space(std::string_view parent_text, std::string_view used) {
@@ -1224,8 +1227,7 @@ Plan allocate(std::string_view parent_text, std::string_view requests, bool nibb
                     : subnet::describe(ip::Network{starts[i], parent.version, r.asked}).usable;
         plan.allocations.push_back(std::move(a));
     }
-    if (needed < holds)
-        append_blocks({{next, ip::last_address(parent)}}, parent.version, plan.free);
+    if (needed < holds) plan.free = blocks_of({next, ip::last_address(parent)}, parent.version);
     if (nibble && parent.version == 6) plan.free = nibble_aligned(plan.free);
     return plan;
 }

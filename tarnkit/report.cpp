@@ -26,8 +26,10 @@ using subnet::NetworkDescription;
 using FieldValue = std::variant<std::monostate, std::string_view, int, bool, const Count*,
                                 std::span<const std::string>>;
 
-std::string_view optional_text(const std::optional<std::string>& text) {
-    return text ? std::string_view(*text) : std::string_view();
+// An optional text as a field: nothing where there is none.
+FieldValue optional_field(const std::optional<std::string>& text) {
+    if (!text) return {};
+    return std::string_view(*text);
 }
 
 // Every field of a description under its name, in the order JSON and CSV
@@ -52,16 +54,8 @@ constexpr RecordField RECORD_FIELDS[] = {
     {"address", [](const NetworkDescription& d) -> FieldValue { return d.address; }},
     {"private", [](const NetworkDescription& d) -> FieldValue { return d.is_private; }},
     {"kind", [](const NetworkDescription& d) -> FieldValue { return d.kind; }},
-    {"binary_mask",
-     [](const NetworkDescription& d) -> FieldValue {
-         if (!d.binary_mask) return {};
-         return optional_text(d.binary_mask);
-     }},
-    {"arpa",
-     [](const NetworkDescription& d) -> FieldValue {
-         if (!d.arpa) return {};
-         return optional_text(d.arpa);
-     }},
+    {"binary_mask", [](const NetworkDescription& d) { return optional_field(d.binary_mask); }},
+    {"arpa", [](const NetworkDescription& d) { return optional_field(d.arpa); }},
     {"reverse_zones",
      [](const NetworkDescription& d) -> FieldValue {
          return std::span<const std::string>(d.reverse_zones);
@@ -214,20 +208,28 @@ void write_parent(const ip::Network& parent, json::Writer& w) {
     w.value(cidr_view(parent, buffer));
 }
 
-// Runs batch(job, from, to) for the rows of a parallel table in batches, a
-// wave of them at a time on several threads, then after(job) for each batch
-// of the wave in order; a table that is not parallel, or short, is one batch.
-void in_batches(const Table& table, std::size_t& jobs,
+// The rows of a batch, and the most batches made at once.
+constexpr std::size_t BATCH_ROWS = 8192;
+constexpr std::size_t MOST_JOBS = 16;
+
+// How many batches of a table's rows are made at once: one for a table that
+// is not parallel, or short, or where there is one processor.
+std::size_t batch_jobs(const Table& table) {
+    const std::size_t threads = workers::available();
+    if (!table.parallel || threads == 1 || table.rows <= BATCH_ROWS) return 1;
+    return std::min(threads, MOST_JOBS);
+}
+
+// Runs batch(job, from, to) for the rows of a table in batches, `jobs` of
+// them at a time on as many threads, then after(job) for each batch of the
+// wave in order. With one job, the table is one batch on this thread.
+void in_batches(const Table& table, std::size_t jobs,
                 const std::function<void(std::size_t job, std::size_t from, std::size_t to)>& batch,
                 const std::function<void(std::size_t job)>& after) {
-    constexpr std::size_t BATCH_ROWS = 8192;
-    const std::size_t threads = workers::available();
-    if (!table.parallel || threads == 1 || table.rows <= BATCH_ROWS) {
-        jobs = 1;
+    if (jobs == 1) {
         batch(0, 0, table.rows);
         return after(0);
     }
-    jobs = std::min<std::size_t>(threads, 16);
     for (std::size_t start = 0; start < table.rows; start += jobs * BATCH_ROWS) {
         workers::run(jobs, jobs, [&](std::size_t job) {
             const std::size_t from = std::min(table.rows, start + job * BATCH_ROWS);
@@ -237,9 +239,6 @@ void in_batches(const Table& table, std::size_t& jobs,
             after(job);
     }
 }
-
-// The most batches in_batches runs at once.
-constexpr std::size_t MOST_JOBS = 16;
 
 void csv_line(const std::vector<std::string_view>& cells, std::string& out) {
     for (std::size_t c = 0; c < cells.size(); ++c) {
@@ -253,10 +252,9 @@ void csv_line(const std::vector<std::string_view>& cells, std::string& out) {
 
 std::vector<std::size_t> column_widths(const Table& table,
                                        std::size_t (*measure)(std::string_view text)) {
-    const std::size_t n = table.columns.size();
-    std::vector<std::vector<std::size_t>> widths(MOST_JOBS, std::vector<std::size_t>(n));
-    std::vector<Row> rows(MOST_JOBS, Row(n));
-    std::size_t jobs = 1;
+    const std::size_t n = table.columns.size(), jobs = batch_jobs(table);
+    std::vector<std::vector<std::size_t>> widths(jobs, std::vector<std::size_t>(n));
+    std::vector<Row> rows(jobs, Row(n));
     in_batches(
         table, jobs,
         [&](std::size_t job, std::size_t from, std::size_t to) {
@@ -278,19 +276,11 @@ std::vector<std::size_t> column_widths(const Table& table,
 
 void write_lines(const Table& table, Out& out,
                  const std::function<void(const Row& cells, std::string& text)>& line) {
-    const std::size_t n = table.columns.size();
-    if (!table.parallel) {
-        Row cells(n);
-        for (std::size_t row = 0; row < table.rows; ++row) {
-            table.fill(row, cells);
-            line(cells, out.text);
-            out.line_done();
-        }
-        return;
-    }
-    std::vector<Row> rows(MOST_JOBS, Row(n));
-    std::vector<std::string> texts(MOST_JOBS);
-    std::size_t jobs = 1;
+    // One batch is written straight into `out`, a line at a time; batches
+    // made at once each into their own text, passed on in turn.
+    const std::size_t jobs = batch_jobs(table);
+    std::vector<Row> rows(jobs, Row(table.columns.size()));
+    std::vector<std::string> texts(jobs == 1 ? 0 : jobs);
     in_batches(
         table, jobs,
         [&](std::size_t job, std::size_t from, std::size_t to) {

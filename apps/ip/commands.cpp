@@ -329,28 +329,14 @@ Table list_ranges_table(const ListRanges& list, bool grouped) {
     Table blocks = report::blocks_table(list.blocks, grouped);
     Table out{{{"Line", "line", true}}, blocks.rows, {}};
     out.columns.insert(out.columns.end(), blocks.columns.begin(), blocks.columns.end());
-    // The range of the row filled last, its line's digits and the block's own
-    // cells, kept until the next row: rows come in order, range after range.
-    struct Filling {
-        explicit Filling(std::size_t columns) : block(columns) {}
-        std::size_t range = SIZE_MAX;
-        char line[16];
-        std::size_t line_size = 0;
-        Row block;
-    };
-    auto now = std::make_shared<Filling>(blocks.columns.size());
-    out.fill = [&list, fill = std::move(blocks.fill), now](std::size_t row, Row& cells) {
-        if (now->range >= list.ranges.size() || row >= list.ends[now->range] ||
-            (now->range > 0 && row < list.ends[now->range - 1])) {
-            const auto end = std::upper_bound(list.ends.begin(), list.ends.end(), row);
-            now->range = static_cast<std::size_t>(end - list.ends.begin());
-            const int line = list.ranges[now->range].line;
-            now->line_size = static_cast<std::size_t>(
-                std::to_chars(now->line, now->line + sizeof now->line, line).ptr - now->line);
-        }
-        cells.cells[0] = {now->line, now->line_size};
-        fill(row, now->block);
-        std::copy(now->block.cells.begin(), now->block.cells.end(), cells.cells.begin() + 1);
+    // The block's own cells, kept in a row of their own until the next row.
+    auto block = std::make_shared<Row>(blocks.columns.size());
+    out.fill = [&list, fill = std::move(blocks.fill), block](std::size_t row, Row& cells) {
+        const auto range = std::upper_bound(list.ends.begin(), list.ends.end(), row);
+        const int line = list.ranges[static_cast<std::size_t>(range - list.ends.begin())].line;
+        cells.show(0, std::to_chars(cells.room(0), cells.room(0) + Row::ROOM, line).ptr);
+        fill(row, *block);
+        std::copy(block->cells.begin(), block->cells.end(), cells.cells.begin() + 1);
     };
     return out;
 }

@@ -116,9 +116,6 @@ void write_json_of(const FreeJob& a, report::Out& out) {
 
 // The defaults.
 
-std::span<const plan::Finding> findings_of(const auto&) {
-    return {};
-}
 std::span<const plan::Allocation> allocations_of(const auto&) {
     return {};
 }
