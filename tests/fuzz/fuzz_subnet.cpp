@@ -3,13 +3,17 @@
 // address (the MAC address of eui64_address). Anything but a
 // result or a tarnkit::InputError aborts, and so does a result that does not
 // describe itself again.
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include "tarnkit/ip.hpp"
 #include "tarnkit/subnet.hpp"
+#include "tarnkit/utf8.hpp"
 
 namespace sn = tarnkit::subnet;
 
@@ -28,6 +32,25 @@ void check_record(const sn::NetworkDescription& d) {
     check(d.usable >= 1 && d.usable <= d.total);
     check(!d.reverse_zones.empty() && d.reverse_zones.size() <= 128);
     check(d.version == 6 || d.embedded.empty());
+}
+
+// Whether split would describe more than 2^10 subnets: tens of thousands
+// of descriptions an input, under the sanitizers seconds, which would leave
+// the fuzzer no time for anything else. Those splits are the unit tests';
+// longer differences, refused before any subnet is made, still run here.
+bool is_large_split(std::string_view network, std::string_view number) {
+    try {
+        const tarnkit::ip::Network net = tarnkit::ip::read_network(network);
+        std::string_view digits = tarnkit::utf8::trim(number);
+        if (digits.starts_with('/') || digits.starts_with('+')) digits.remove_prefix(1);
+        int prefix = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), prefix);
+        if (error != std::errc() || end != digits.data() + digits.size()) return false;
+        return prefix - net.prefix > 10 && prefix - net.prefix <= 16;
+    } catch (const tarnkit::InputError&) {
+        return false;
+    }
 }
 
 template <class Call>
@@ -55,13 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string_view network = parts[0], number = parts[1], address = parts[2];
     run([&] { check_record(sn::describe(network)); });
-    run([&] {
-        const auto subnets = sn::split(network, number);
-        check(!subnets.empty() && subnets.size() <= 65536);
-        check_record(subnets.front());
-        check_record(subnets.back());
-        check(sn::contains(network, subnets.back().last));
-    });
+    if (!is_large_split(network, number))
+        run([&] {
+            const auto subnets = sn::split(network, number);
+            check(!subnets.empty() && subnets.size() <= 65536);
+            check_record(subnets.front());
+            check_record(subnets.back());
+            check(sn::contains(network, subnets.back().last));
+        });
     run([&] {
         const auto d = sn::fit(network, number);
         check_record(d);
