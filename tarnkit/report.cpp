@@ -180,7 +180,9 @@ void write_line_numbers(const std::vector<int>& lines, json::Writer& w, Out& out
     });
 }
 
-void write_findings(const std::vector<plan::Finding>& findings, json::Writer& w, Out& out) {
+}  // namespace
+
+void write_findings_json(const std::vector<plan::Finding>& findings, json::Writer& w, Out& out) {
     w.open_array();
     for (const plan::Finding& f : findings) {
         w.open_object();
@@ -196,6 +198,8 @@ void write_findings(const std::vector<plan::Finding>& findings, json::Writer& w,
     }
     w.close();
 }
+
+namespace {
 
 void write_count(std::string_view key, const Count& n, json::Writer& w) {
     w.key(key);
@@ -416,9 +420,10 @@ void write_cidrs_json(std::span<const ip::Network> blocks, json::Writer& w, Out&
     });
 }
 
-std::string lines_text(const std::vector<int>& lines, std::size_t most) {
-    if (lines.size() == 1) return "line " + std::to_string(lines[0]);
-    std::string out = "lines ";
+std::string lines_text(const std::vector<int>& lines, std::size_t most, std::string_view noun) {
+    std::string out(noun);
+    if (lines.size() == 1) return out + " " + std::to_string(lines[0]);
+    out += "s ";
     const std::size_t shown = std::min(lines.size(), most);
     for (std::size_t i = 0; i < shown; ++i) {
         if (i > 0) out += i + 1 == lines.size() ? " and " : ", ";
@@ -436,7 +441,7 @@ void write_summary_json(const plan::Summary& s, Out& out) {
     write_count("v4_addresses", s.v4_addresses, w);
     write_count("v6_addresses", s.v6_addresses, w);
     w.key("findings");
-    write_findings(s.findings, w, out);
+    write_findings_json(s.findings, w, out);
     w.close();
 }
 
@@ -448,7 +453,7 @@ void write_free_json(const ip::Network& parent, const plan::FreeSpace& f, Out& o
     write_cidrs_json(f.free, w, out);
     write_count("free_addresses", f.free_addresses, w);
     w.key("findings");
-    write_findings(f.findings, w, out);
+    write_findings_json(f.findings, w, out);
     w.close();
 }
 
@@ -472,7 +477,7 @@ void write_plan_json(const ip::Network& parent, const plan::Plan& p, Out& out) {
     w.key("free");
     write_cidrs_json(p.free, w, out);
     w.key("findings");
-    write_findings(p.findings, w, out);
+    write_findings_json(p.findings, w, out);
     w.close();
 }
 

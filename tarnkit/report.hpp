@@ -135,8 +135,13 @@ std::string_view cidr_view(const ip::Network& net, char (&buffer)[ip::max_cidr_t
 std::string_view address_view(const ip::Address& a, char (&buffer)[ip::max_text]);
 
 // The lines a finding is about, for a person: "line 4", "lines 1 and 4",
-// "lines 1, 2, …, 10 and 7 more" (at most `most` of them named).
-std::string lines_text(const std::vector<int>& lines, std::size_t most = 10);
+// "lines 1, 2, …, 10 and 7 more" (at most `most` of them named); `noun` for
+// what else is numbered ("block 4", "blocks 1 and 4").
+std::string lines_text(const std::vector<int>& lines, std::size_t most = 10,
+                       std::string_view noun = "line");
+// Findings as an array at the writer's place, each {"severity", "title",
+// "detail", "lines": [n...]}.
+void write_findings_json(const std::vector<plan::Finding>& findings, json::Writer& w, Out& out);
 
 // ---- Files of the list jobs ------------------------------------------------
 

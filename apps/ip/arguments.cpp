@@ -15,6 +15,7 @@ struct Switches {
     bool json = false;
     bool csv = false;
     bool nibble = false;
+    bool write = false;
     bool help = false;
     bool version = false;
 };
@@ -43,6 +44,10 @@ constexpr Option OPTIONS[] = {
      "round IPv6 prefix lengths down to a multiple of 4 and write the free space in such blocks; "
      "each line rounded is a finding.",
      &Switches::nibble},
+    {"--write", "", "place",
+     "write the new plan over PLAN, through a temporary file renamed over it, and list the "
+     "blocks placed, instead of writing the new plan to standard output.",
+     &Switches::write},
     {"--help", "-h", "", "Write this text and exit.", &Switches::help},
     {"--version", "", "", "Write the version and exit.", &Switches::version},
 };
@@ -56,15 +61,21 @@ constexpr std::string_view USAGE =
 constexpr std::string_view LISTS =
     "  A list (summarise, free) has one entry a line: a network (10.0.0.0/24), an\n"
     "  address (10.0.0.7) or a range (10.0.0.1-10.0.0.9, or with spaces or an en\n"
-    "  dash). A plan has one request a line: \"name hosts\", \"hosts\" alone, or\n"
-    "  \"name /len\" for a block of that prefix length. In both, blank lines and\n"
+    "  dash); a CSV table that tarnwick-ip or the planner wrote is read by its\n"
+    "  network column, without a plan's free rows. A plan has one request a line:\n"
+    "  \"name hosts\", \"hosts\" alone, \"name /len\" for a block of that prefix\n"
+    "  length, or \"name NETWORK\" for that very block. In both, blank lines and\n"
     "  everything from \"#\" to the end of a line are left out. The list comes from\n"
-    "  FILE, or from standard input when FILE is \"-\" or not given (256 MiB at most).\n";
+    "  FILE, or from standard input when FILE is \"-\" or not given (256 MiB at most).\n"
+    "  A PLAN file is a plan document that the planner saves (JSON, \"format\":\n"
+    "  \"tarnwick-plan\"), or \"-\" for standard input.\n";
 
 constexpr std::string_view EXIT_STATUS =
     "Exit status:\n"
-    "  0  Success; for contains, the address lies inside the network.\n"
-    "  1  contains: the address does not lie inside the network.\n"
+    "  0  Success; for contains, the address lies inside the network; for check,\n"
+    "     the plan has no warning.\n"
+    "  1  contains: the address does not lie inside the network; check: the plan\n"
+    "     has a warning.\n"
     "  2  A refusal or a usage error; the message is on standard error.\n";
 
 // The widest line of --help.
@@ -206,6 +217,7 @@ Arguments read_arguments(const std::vector<std::string>& args) {
         usage_error(std::string(name) + " has no table; " + std::string(out.command->no_table));
     out.format = given.json ? Format::json : given.csv ? Format::csv : Format::text;
     out.nibble = given.nibble;
+    out.write = given.write;
     return out;
 }
 

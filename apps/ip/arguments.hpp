@@ -19,6 +19,7 @@ struct Arguments {
     std::vector<std::string> operands;
     Format format = Format::text;
     bool nibble = false;
+    bool write = false;  // place: over the plan file, not to standard output
     bool help = false;
     bool version = false;
 };

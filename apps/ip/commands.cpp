@@ -12,7 +12,9 @@
 #include "tarnkit/ip.hpp"
 #include "tarnkit/json.hpp"
 #include "tarnkit/plan.hpp"
+#include "tarnkit/plan_document.hpp"
 #include "tarnkit/report.hpp"
+#include "tarnkit/tarnkit.hpp"
 #include "tarnkit/utf8.hpp"
 
 namespace tarnwick_ip {
@@ -265,6 +267,132 @@ void run_plan(const Arguments& args, Outcome& o) {
     write_findings_for(args, p.findings, o);
 }
 
+// ---- Plan documents
+
+// The plan document of the PLAN operand: a file, or standard input for "-".
+plan::Document document_operand(const std::string& name) {
+    if (name == "-") return plan::read_document(read_list_file(name));
+    return plan::load_document(tarnkit::utf8::path(name));
+}
+
+// Findings of a plan document, which number its blocks: "(blocks 2 and 5)".
+void write_block_findings(const std::vector<Finding>& findings, Out& out) {
+    write_findings(findings, NL, out, "block");
+}
+
+void run_check(const Arguments& args, Outcome& o) {
+    const plan::Document doc = document_operand(args.operands[0]);
+    const std::vector<Finding> findings = plan::check(doc);
+    const Count free = plan::block_addresses(plan::free_blocks(doc));
+    o.status = std::any_of(findings.begin(), findings.end(),
+                           [](const Finding& f) { return f.severity == "warning"; })
+                   ? 1
+                   : 0;
+    char buffer[ip::max_cidr_text];
+    const std::string_view parent = cidr_view(doc.parent, buffer);
+    if (args.format == Format::json) {
+        json::Writer w(o.out.text);
+        w.open_object();
+        w.key("parent");
+        w.value(parent);
+        w.key("blocks");
+        w.value(static_cast<long long>(doc.blocks.size()));
+        w.key("free_addresses");
+        w.value(subnet::digits(free));
+        w.key("findings");
+        report::write_findings_json(findings, w, o.out);
+        w.close();
+        o.out += NL;
+        return;
+    }
+    o.out += parent;
+    o.out += ": ";
+    o.out += subnet::grouped(doc.blocks.size());
+    o.out += doc.blocks.size() == 1 ? " block, " : " blocks, ";
+    o.out += subnet::grouped(free);
+    write_line(free == 1 ? " address free." : " addresses free.", o.out);
+    o.out += NL;
+    if (findings.empty()) return write_line("No findings.", o.out);
+    write_block_findings(findings, o.out);
+}
+
+// The blocks of `after` that `before` does not hold: what place() added.
+std::vector<plan::Block> placed_blocks(const plan::Document& before, const plan::Document& after) {
+    std::vector<plan::Block> out;
+    std::set_difference(after.blocks.begin(), after.blocks.end(), before.blocks.begin(),
+                        before.blocks.end(), std::back_inserter(out),
+                        [](const plan::Block& a, const plan::Block& b) {
+                            return a.network < b.network;
+                        });
+    return out;
+}
+
+Table placed_table(const std::vector<plan::Block>& blocks) {
+    return {{{"Name", "name", false},
+             {"Network", "network", false},
+             {"First usable", "first", false},
+             {"Last usable", "last", false},
+             {"Usable", "usable", true}},
+            blocks.size(),
+            [&blocks](std::size_t row, Row& cells) {
+                const NetworkDescription d = subnet::describe(blocks[row].network);
+                cells.cells[0] = blocks[row].name;
+                cells.set(1, d.cidr);
+                cells.set(2, d.first);
+                cells.set(3, d.last);
+                cells.set(4, subnet::grouped(d.usable));
+            }};
+}
+
+void run_place(const Arguments& args, Outcome& o) {
+    const std::string& name = args.operands[0];
+    if (name == "-" && args.write)
+        tarnkit::refuse("--write needs a PLAN file to write over, not standard input.");
+    if (name == "-" && (args.operands.size() < 2 || args.operands[1] == "-"))
+        tarnkit::refuse("The plan comes from standard input, so the requests must come from a "
+                        "FILE.");
+    const plan::Document before = document_operand(name);
+    const plan::Document after = plan::place(before, list_operand(args, 1));
+    const std::vector<Finding> findings = plan::check(after);
+    if (!args.write) {
+        o.out += plan::document_text(after);
+        o.out += NL;
+        if (!findings.empty()) write_block_findings(findings, o.err);
+        return;
+    }
+    try {
+        plan::save_document(tarnkit::utf8::path(name), after);
+    } catch (const tarnkit::InputError&) {
+        throw;
+    } catch (const std::exception& e) {
+        tarnkit::refuse("The plan could not be written to " + name + ": " + e.what());
+    }
+    const std::vector<plan::Block> placed = placed_blocks(before, after);
+    if (args.format == Format::json) {
+        std::vector<ip::Network> networks;
+        for (const plan::Block& b : placed)
+            networks.push_back(b.network);
+        json::Writer w(o.out.text);
+        w.open_object();
+        w.key("placed");
+        report::write_cidrs_json(networks, w, o.out);
+        w.key("findings");
+        report::write_findings_json(findings, w, o.out);
+        w.close();
+        o.out += NL;
+        return;
+    }
+    o.out += "Placed ";
+    o.out += subnet::grouped(placed.size());
+    o.out += placed.size() == 1 ? " block in " : " blocks in ";
+    o.out += name;
+    write_line(placed.empty() ? "." : ":", o.out);
+    if (!placed.empty()) write_text(placed_table(placed), NL, o.out);
+    if (findings.empty()) return;
+    o.out += NL;
+    write_block_findings(findings, o.out);
+}
+
 // ---- Ranges
 
 // The members of a range's JSON object after any "line": its ends, the
@@ -419,6 +547,19 @@ constexpr Command COMMANDS[] = {
      "free address, and what is left free, with the plan's findings: requests rounded to nibble "
      "boundaries, names given twice. In an IPv6 parent a request of hosts gets a /64 at least.",
      "", run_plan},
+    {"check", "PLAN", 1, 1,
+     "The findings of a plan document: blocks overlapping others or outside its parent "
+     "(warnings, and exit status 1), names given to more than one block (a notice), with its "
+     "blocks and free addresses counted; for a plan kept in git, checked in CI or a hook. A "
+     "finding's lines are the numbers of the blocks it is about, in address order.",
+     "its answer is the exit status, or --json.", run_check},
+    {"place", "PLAN [FILE]", 1, 2,
+     "Places the requests of a list into the free space of a plan document without moving any "
+     "block it holds: exact \"name NETWORK\" blocks first, then the others largest first, each "
+     "at the lowest free address aligned to its size. Writes the new plan to standard output, "
+     "or over PLAN with --write; the findings of the new plan go to standard error. A request "
+     "that does not fit is refused with its line, and nothing is placed.",
+     "its answer is a plan document.", run_place},
 };
 
 }  // namespace

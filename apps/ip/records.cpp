@@ -63,13 +63,14 @@ void write_description(const NetworkDescription& d, std::string_view line_break,
     out.line_done();
 }
 
-void write_findings(const std::vector<Finding>& findings, std::string_view line_break, Out& out) {
+void write_findings(const std::vector<Finding>& findings, std::string_view line_break, Out& out,
+                    std::string_view numbered) {
     for (const Finding& f : findings) {
         out += f.severity;
         out += ": ";
         out += f.title;
         out += " (";
-        out += tarnkit::report::lines_text(f.lines);
+        out += tarnkit::report::lines_text(f.lines, 10, numbered);
         out += ")";
         out += line_break;
         out += "  ";

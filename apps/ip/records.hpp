@@ -28,7 +28,9 @@ Table subnets_table(std::span<const NetworkDescription> records);
 // A description as labelled lines.
 void write_description(const NetworkDescription& d, std::string_view line_break, Out& out);
 
-// Each finding as "severity: title (lines …)" and its detail indented below.
-void write_findings(const std::vector<Finding>& findings, std::string_view line_break, Out& out);
+// Each finding as "severity: title (lines …)" and its detail indented below;
+// `numbered` names what its numbers count ("line", or "block" in a plan document).
+void write_findings(const std::vector<Finding>& findings, std::string_view line_break, Out& out,
+                    std::string_view numbered = "line");
 
 }  // namespace tarnwick_ip
