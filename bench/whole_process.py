@@ -6,7 +6,8 @@ its wall time (best and median of several runs) and its peak memory (its max
 RSS, from os.wait4 in the helper) are set against a reference and a target,
 and the table says PASS or MISS for each. The reference of summarise is floor_summarise (reads,
 parses and sorts the same file, nothing more); the JSON and text forms and
-the IPv6 list are set against the CSV run of the first list.
+the IPv6 list are set against the CSV run of the first list. `check` of a
+plan document of 50,000 blocks in a /8 is held to a time of its own.
 
 The lists are generated with fixed seeds into a temporary folder under the
 build tree and removed at the end. A run that tarnwick-ip refuses counts as
@@ -15,7 +16,7 @@ say; it is non-zero only when this script itself cannot do its work (the
 floor refusing a generated list counts as that).
 
 Usage: whole_process.py TARNWICK_IP FLOOR [--work DIR] [--runs N]
-                        [--big-runs N] [--cases A,B,C,D,ranges]
+                        [--big-runs N] [--cases A,B,C,D,ranges,check]
 Run it under `taskset -c 0,1` to see the figures on two cores.
 """
 
@@ -159,6 +160,40 @@ def ranges(task):
     return ("\n".join(out) + "\n").encode()
 
 
+def plan_document(path, blocks, seed):
+    """A plan document of `blocks` blocks in 10.0.0.0/8, as the planner saves
+    one: /22 to /30 blocks in address order with gaps between some, names and
+    notes of every block, host counts of most; none overlaps another, so
+    check finds no warning."""
+    rng = random.Random(seed)
+    lines = ['{', '  "format": "tarnwick-plan",', '  "version": 1,',
+             '  "parent": "10.0.0.0/8",', '  "nibble": false,', '  "blocks": [']
+    at, end, made = 0x0A000000, 0x0B000000, []
+    while len(made) < blocks:
+        prefix = rng.choice((22, 23, 24, 24, 25, 26, 27, 28, 29, 30))
+        size = 1 << (32 - prefix)
+        at = (at + size - 1) // size * size
+        if rng.randrange(4) == 0:
+            at += size  # a gap
+        if at + size > end:
+            raise SystemExit("the generated plan does not fit in 10.0.0.0/8")
+        hosts = f'"{size - 2 - rng.randrange(size // 4)}"' if rng.randrange(5) else "null"
+        n = len(made) + 1
+        made.append("\n".join([
+            "    {", f'      "network": "{v4_text(at)}/{prefix}",',
+            f'      "name": "Site {n // 40} VLAN {n % 40}",', f'      "hosts": {hosts},',
+            f'      "status": "{"reserved" if rng.randrange(10) == 0 else "allocated"}",',
+            f'      "note": "ticket NET-{rng.randrange(100000)}"', "    }"]))
+        at += size
+    lines.append(",\n".join(made))
+    lines += ["  ]", "}"]
+    with open(path, "w") as out:
+        out.write("\n".join(lines))
+    print(f"  {os.path.basename(path)}: {blocks:,} blocks, {os.path.getsize(path) / 1e6:.1f} MB",
+          flush=True)
+    return path
+
+
 def generate(pool, path, make, lines, seed):
     """Writes `lines` lines of `make` to `path`, chunk by chunk in order, each
     chunk with a seed of its own (the file is the same on any core count)."""
@@ -282,11 +317,11 @@ def main():
     parser.add_argument("--work", help="folder for the lists (default: the floor's folder)")
     parser.add_argument("--runs", type=int, default=5, help="timed runs of the small cases")
     parser.add_argument("--big-runs", type=int, default=3, help="timed runs of the 10M cases")
-    parser.add_argument("--cases", default="A,B,C,D,ranges",
-                        help="comma-separated cases among A,B,C,D,ranges (default: all)")
+    parser.add_argument("--cases", default="A,B,C,D,ranges,check",
+                        help="comma-separated cases among A,B,C,D,ranges,check (default: all)")
     args = parser.parse_args()
     cases = set(args.cases.split(","))
-    if not cases <= {"A", "B", "C", "D", "ranges"}:
+    if not cases <= {"A", "B", "C", "D", "ranges", "check"}:
         parser.error(f"unknown case in --cases: {args.cases}")
     if args.runs < 1 or args.big_runs < 1:
         parser.error("--runs and --big-runs take at least 1")
@@ -328,6 +363,8 @@ def run_cases(cases, tool, floor, folder, usable, args):
             files["D"] = generate(pool, at("list-d.txt"), ipv6_networks, MILLION, 4)
         if "ranges" in cases:
             files["ranges"] = generate(pool, at("ranges.txt"), ranges, 100_000, 5)
+    if "check" in cases:
+        files["check"] = plan_document(at("plan.json"), 50_000, 6)
 
     print("-- timing")
     m = {}
@@ -352,6 +389,8 @@ def run_cases(cases, tool, floor, folder, usable, args):
     if "ranges" in files:
         m["ranges csv"] = measure("ranges csv", [tool, "range", files["ranges"], "--csv"],
                                   args.runs, scratch)
+    if "check" in files:
+        m["check"] = measure("check", [tool, "check", files["check"]], args.runs)
 
     print_measures(m)
     print_targets(m, cases, usable)
@@ -390,6 +429,8 @@ def print_targets(m, cases, usable):
         rows.append(("D csv time", "D csv", "A csv", "time", 1.5))
     if "ranges" in cases:
         rows.append(("ranges time", "ranges csv", None, "time", 0.5))
+    if "check" in cases:
+        rows.append(("check time", "check", None, "time", 0.1))
 
     def figure(r, kind):
         if not r.ok:
