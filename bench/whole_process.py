@@ -162,7 +162,7 @@ def ranges(task):
 
 def plan_document(path, blocks, seed):
     """A plan document of `blocks` blocks in 10.0.0.0/8, as the planner saves
-    one: /22 to /30 blocks in address order with gaps between some, names and
+    one: /24 to /30 blocks in address order with gaps between some, names and
     notes of every block, host counts of most; none overlaps another, so
     check finds no warning."""
     rng = random.Random(seed)
@@ -170,7 +170,7 @@ def plan_document(path, blocks, seed):
              '  "parent": "10.0.0.0/8",', '  "nibble": false,', '  "blocks": [']
     at, end, made = 0x0A000000, 0x0B000000, []
     while len(made) < blocks:
-        prefix = rng.choice((22, 23, 24, 24, 25, 26, 27, 28, 29, 30))
+        prefix = rng.choice((24, 24, 25, 26, 26, 27, 28, 28, 29, 30))
         size = 1 << (32 - prefix)
         at = (at + size - 1) // size * size
         if rng.randrange(4) == 0:
