@@ -1,5 +1,7 @@
 #include "tarnkit/error.hpp"
 
+#include <algorithm>
+
 #include "tarnkit/utf8.hpp"
 
 namespace tarnkit {
@@ -32,8 +34,11 @@ std::string finished(std::string message) {
 
 }  // namespace
 
-std::string excerpt(std::string_view text) {
-    constexpr int most = 40;
+namespace {
+
+// The first `most` characters of `text` as excerpt() shows them, then "…"
+// where it goes on.
+std::string shown_text(std::string_view text, int most) {
     std::string out;
     int count = 0;
     while (!text.empty()) {
@@ -49,6 +54,20 @@ std::string excerpt(std::string_view text) {
         ++count;
     }
     return out;
+}
+
+}  // namespace
+
+std::string excerpt(std::string_view text) {
+    return shown_text(text, 40);
+}
+
+std::string shown(std::string_view text) {
+    return shown_text(text, -1);
+}
+
+bool is_plain(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
 }
 
 void refuse(const std::string& message) {

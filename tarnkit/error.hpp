@@ -19,6 +19,11 @@ class InputError : public std::runtime_error {
 // "\u202e" (one character each), so that a quoted text can neither hide
 // characters nor reorder the message; invalid UTF-8 as U+FFFD.
 std::string excerpt(std::string_view text);
+// User text fit to print whole, as excerpt() shows it but not cut: for the
+// names, notes and file names that a program writes to a terminal.
+std::string shown(std::string_view text);
+// Whether `text` is printable ASCII alone, which shown() leaves as it is.
+bool is_plain(std::string_view text);
 
 // Throws InputError with `message`, finished as every refusal is: with a
 // full stop at the end, unless it ends with one or with a question mark.

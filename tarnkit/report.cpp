@@ -107,13 +107,24 @@ constexpr auto QUOTED = [] {
     return quoted;
 }();
 
+}  // namespace
+
+bool is_formula_like(std::string_view field) {
+    return !field.empty() && FORMULA_STARTS.find(field.front()) != std::string_view::npos;
+}
+
+namespace {
+
 void append_csv_field(std::string_view field, std::string& out) {
+    const bool guarded = is_formula_like(field);
     if (std::none_of(field.begin(), field.end(),
                      [](char c) { return QUOTED[static_cast<unsigned char>(c)]; })) {
+        if (guarded) out += '\'';
         out += field;
         return;
     }
     out += '"';
+    if (guarded) out += '\'';
     for (char c : field) {
         if (c == '"') out += '"';
         out += c;

@@ -108,7 +108,12 @@ void write_lines(const Table& table, Out& out,
 
 // RFC 4180: a header line of the keys, CR LF after every line, a field in
 // double quotes (its quotes doubled) where it holds a comma, a quote, CR or LF.
+// A field that a spreadsheet would take for a formula (is_formula_like) is
+// written with a ' before it, which makes it text there; networks, addresses
+// and counts never start so.
 void write_csv(const Table& table, Out& out);
+inline constexpr std::string_view FORMULA_STARTS = "=+-@\t\r";
+bool is_formula_like(std::string_view field);
 std::string csv(const Table& table);
 
 // Every field of descriptions, one row each, under the JSON names.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -31,10 +32,6 @@ constexpr const char* HOME_VARIABLE = "USERPROFILE";
 #else
 constexpr const char* HOME_VARIABLE = "HOME";
 #endif
-
-// Our files hold settings and lists; anything larger loads as the default
-// rather than being read whole into memory.
-constexpr std::uintmax_t MAX_FILE_SIZE = std::uintmax_t{64} << 20;
 
 // The folder an environment variable names, when it is set and not empty.
 std::optional<fs::path> folder_from_environment(const char* name) {
@@ -141,7 +138,7 @@ std::filesystem::path store(std::string_view product) {
 nlohmann::ordered_json load_json(const std::filesystem::path& path,
                                  std::optional<nlohmann::ordered_json> default_value) {
     try {
-        if (const auto content = files::read_regular(path, MAX_FILE_SIZE))
+        if (const auto content = files::read_regular(path, MOST_FILE_BYTES))
             return json::read(*content);
     } catch (...) {
         // Unreadable text, or no memory to hold its value: both load as the default.
@@ -158,6 +155,14 @@ std::filesystem::path save_text(const std::filesystem::path& path, std::string_v
     if (path.parent_path().empty()) {
         throw fs::filesystem_error("cannot save to a bare file name without its folder", path,
                                    std::make_error_code(std::errc::invalid_argument));
+    }
+    if (text.size() > MOST_FILE_BYTES) {
+        // Written, it would load as nothing: the old file stays, whole.
+        char size[32];
+        std::snprintf(size, sizeof size, "%.1f MB", static_cast<double>(text.size()) / 1e6);
+        refuse("This would be a file of " + std::string(size) + ", more than the " +
+               std::to_string(MOST_FILE_BYTES >> 20) +
+               " MiB that can be read back, so nothing was saved.");
     }
     files::replace(path, text);
     return path;

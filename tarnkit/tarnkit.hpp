@@ -2,6 +2,7 @@
 // and the JSON files kept in it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -10,6 +11,10 @@
 namespace tarnkit {
 
 inline constexpr const char* VERSION = "1.0.0";
+
+// The largest file that the kit reads back as a whole, and so the largest it
+// writes: settings, sessions, plan documents and exports alike.
+inline constexpr std::uintmax_t MOST_FILE_BYTES = std::uintmax_t{64} << 20;
 
 // APPDATA (when set and not empty, else the home folder), then "Tarnwick",
 // then the product; created with any missing parents. Throws InputError for a
@@ -21,7 +26,7 @@ std::filesystem::path store(std::string_view product);
 
 // The JSON value stored in `path`; on any failure, default_value, or an empty
 // object when none is given. Never throws, never waits on a pipe, and takes
-// memory in proportion to the file, which may hold at most 64 MiB.
+// memory in proportion to the file, which may hold at most MOST_FILE_BYTES.
 nlohmann::ordered_json load_json(
     const std::filesystem::path& path,
     std::optional<nlohmann::ordered_json> default_value = std::nullopt);
@@ -30,7 +35,9 @@ nlohmann::ordered_json load_json(
 // and an atomic rename; returns `path`. A reader finds the old content or the
 // new, whatever saves run at once and even after a crash or a loss of power.
 // Through a symbolic link, replaces the file the link names; keeps the file's
-// permissions. Every failure throws, and leaves `path` as it was.
+// permissions. Every failure throws, and leaves `path` as it was; a text of
+// more than MOST_FILE_BYTES, which could not be read back, throws InputError
+// before anything is written.
 std::filesystem::path save_json(const std::filesystem::path& path,
                                 const nlohmann::ordered_json& data);
 

@@ -365,7 +365,8 @@ void run_place(const Arguments& args, Outcome& o) {
     } catch (const tarnkit::InputError&) {
         throw;
     } catch (const std::exception& e) {
-        tarnkit::refuse("The plan could not be written to " + name + ": " + e.what());
+        tarnkit::refuse("The plan could not be written to " + tarnkit::shown(name) + ": " +
+                        e.what());
     }
     const std::vector<plan::Block> placed = placed_blocks(before, after);
     if (args.format == Format::json) {
@@ -385,7 +386,7 @@ void run_place(const Arguments& args, Outcome& o) {
     o.out += "Placed ";
     o.out += subnet::grouped(placed.size());
     o.out += placed.size() == 1 ? " block in " : " blocks in ";
-    o.out += name;
+    o.out += tarnkit::shown(name);
     write_line(placed.empty() ? "." : ":", o.out);
     if (!placed.empty()) write_text(placed_table(placed), NL, o.out);
     if (findings.empty()) return;

@@ -1,5 +1,6 @@
 #include "apps/ip/list_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -14,15 +15,22 @@ namespace {
 
 constexpr std::size_t READ_CHUNK = std::size_t{1} << 20;
 
-// Reads `file` to its end into `out`; refuses past MOST_LIST_BYTES with `too_large`.
+// Reads `file` to its end into `out`; refuses past MOST_LIST_BYTES with
+// `too_large`, having read at most one byte past it into room of at most
+// that much.
 bool read_all(std::FILE* file, const std::string& too_large, std::string& out) {
+    constexpr std::size_t most = MOST_LIST_BYTES + 1;
     for (;;) {
         const std::size_t had = out.size();
-        out.resize(had + READ_CHUNK);
-        const std::size_t got = std::fread(out.data() + had, 1, READ_CHUNK, file);
+        const std::size_t want = std::min(READ_CHUNK, most - had);
+        // Grown by doubling as a string grows, but never past `most`.
+        if (out.capacity() < had + want)
+            out.reserve(std::min(std::max(2 * out.capacity(), had + want), most));
+        out.resize(had + want);
+        const std::size_t got = std::fread(out.data() + had, 1, want, file);
         out.resize(had + got);
         if (out.size() > MOST_LIST_BYTES) tarnkit::refuse(too_large);
-        if (got < READ_CHUNK) return std::ferror(file) == 0;
+        if (got < want) return std::ferror(file) == 0;
     }
 }
 
@@ -32,14 +40,15 @@ std::string too_large(const std::string& what) {
 
 }  // namespace
 
-std::string read_list_file(const std::string& name) {
+std::string read_list_file(const std::string& given) {
     std::string out;
-    if (name == "-") {
+    const std::string name = tarnkit::shown(given);  // as messages show it
+    if (given == "-") {
         if (!read_all(stdin, too_large("Standard input"), out))
             tarnkit::refuse("Standard input could not be read to its end.");
         return out;
     }
-    const std::filesystem::path path = tarnkit::utf8::path(name);
+    const std::filesystem::path path = tarnkit::utf8::path(given);
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (status.type() == std::filesystem::file_type::not_found)

@@ -12,6 +12,6 @@ inline constexpr std::size_t MOST_LIST_BYTES = std::size_t{256} << 20;
 // The bytes of the file `name` (UTF-8), or of standard input for "-". Throws
 // tarnkit::InputError for a missing file, a folder, a read failure, or more
 // than MOST_LIST_BYTES.
-std::string read_list_file(const std::string& name);
+std::string read_list_file(const std::string& name);  // named in messages as shown() shows it
 
 }  // namespace tarnwick_ip

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "tarnkit/error.hpp"
 #include "tarnkit/report.hpp"
 
 namespace tarnwick_ip {
@@ -74,7 +75,7 @@ void write_findings(const std::vector<Finding>& findings, std::string_view line_
         out += ")";
         out += line_break;
         out += "  ";
-        out += f.detail;
+        out += tarnkit::shown(f.detail);
         out += line_break;
         out.line_done();
     }

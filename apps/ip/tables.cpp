@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tarnkit/error.hpp"
+
 namespace tarnwick_ip {
 
 namespace {
@@ -18,9 +20,22 @@ std::size_t width(std::string_view text) {
     }));
 }
 
+// `table` with each cell that is not plain ASCII as tarnkit::shown() shows
+// it: a name's escape sequences reach the terminal as text.
+Table harmless(const Table& table) {
+    Table out = table;
+    out.fill = [fill = table.fill](std::size_t row, Row& cells) {
+        fill(row, cells);
+        for (std::size_t c = 0; c < cells.cells.size(); ++c)
+            if (!tarnkit::is_plain(cells.cells[c])) cells.set(c, tarnkit::shown(cells.cells[c]));
+    };
+    return out;
+}
+
 }  // namespace
 
-void write_text(const Table& table, std::string_view line_break, Out& out) {
+void write_text(const Table& shown_table, std::string_view line_break, Out& out) {
+    const Table table = harmless(shown_table);
     const std::size_t n = table.columns.size();
     const std::vector<std::size_t> widths = tarnkit::report::column_widths(table, width);
     // Each line is put together in place: as many spaces as it takes bytes,

@@ -349,3 +349,32 @@ TEST_F(Cli, HelpAndVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text from outside reaches a terminal as text: escape sequences in names and
+// file names are written as escapes, never as the bytes that a terminal runs.
+TEST_F(Cli, TerminalControlsInNamesAndFileNamesAreShownAsEscapes) {
+    const Ran plan = run({"plan", "10.0.0.0/24"}, "\x1b[31mRed\xe2\x80\xae 10\n");
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    EXPECT_EQ(plan.out.find('\x1b'), std::string::npos) << plan.out;
+    EXPECT_EQ(plan.out.find("\xe2\x80\xae"), std::string::npos) << plan.out;
+    EXPECT_NE(plan.out.find("\\u001b[31mRed\\u202e"), std::string::npos) << plan.out;
+
+    const Ran missing = run({"summarise", "\x1b]0;owned\x07.txt"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "There is no file \\u001b]0;owned\\u0007.txt.\n");
+
+    // JSON's own escapes already cover it.
+    const Ran json = run({"plan", "10.0.0.0/24", "--json"}, "\x1b[31mRed 10\n");
+    EXPECT_NE(json.out.find("\\u001b[31mRed"), std::string::npos) << json.out;
+}
+
+TEST_F(Cli, CsvNamesThatLookLikeFormulasAreGuarded) {
+    const Ran plan = run({"plan", "10.0.0.0/24", "--csv"}, "=HYPERLINK(\"x\") 10\n@SUM(A1) 10\n");
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    EXPECT_NE(plan.out.find("\"'=HYPERLINK(\"\"x\"\")\""), std::string::npos) << plan.out;
+    EXPECT_NE(plan.out.find(",'@SUM(A1),"), std::string::npos) << plan.out;
+}
+
+}  // namespace

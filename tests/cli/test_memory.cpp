@@ -127,4 +127,22 @@ TEST_F(Memory, SummaryOfTheLongestList) {
     expect_answer_or_refusal({"summarise", "-"}, file("list", list));
 }
 
+// A list past the bound is refused having read no more than the bound and a
+// byte: from a pipe or a file given as standard input, which tell no size.
+TEST_F(Memory, AListPastTheBoundIsRefusedWithinItsBound) {
+    const fs::path big = dir / "big";
+    {
+        // 300 MiB of nothing, on no disk: a sparse file.
+        const int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, off_t{300} << 20), 0);
+        close(fd);
+    }
+    // The bound and 16 MB, for the program itself too.
+    constexpr std::size_t bound = (std::size_t{256} << 20) + 16 * MB;
+    const Ran r = run_bounded({"summarise", "-"}, big, bound);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "Standard input holds more than 256 MiB, more than a list may hold.\n");
+}
+
 }  // namespace

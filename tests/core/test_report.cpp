@@ -169,3 +169,30 @@ TEST(ReportRecords, ReverseZonesAndEmbeddedFollowArpa) {
 }
 
 }  // namespace
+
+// What a spreadsheet would run as a formula is written as text there; what
+// only holds such a character further on, and the kit's values, as they are.
+TEST(ReportTables, CsvCellsThatLookLikeFormulasAreGuarded) {
+    struct Case {
+        std::string cell;
+        std::string written;
+    };
+    const std::vector<Case> cases = {
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"+1", "'+1"},
+        {"-1", "'-1"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tTab", "'\tTab"},
+        {"\rReturn", "\"'\rReturn\""},
+        {"a=b", "a=b"},
+        {"10.0.0.0/8", "10.0.0.0/8"},
+        {"2001:db8::/32", "2001:db8::/32"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        const report::Table table{{{"Name", "name", false}},
+                                  1,
+                                  [&](std::size_t, report::Row& cells) { cells.set(0, c.cell); }};
+        EXPECT_EQ(report::csv(table), "name\r\n" + c.written + "\r\n") << c.cell;
+    }
+}

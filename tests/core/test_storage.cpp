@@ -296,6 +296,7 @@ TEST_F(Storage, UnreadableFilesLoadAsTheDefault) {
 
 TEST_F(Storage, OnlyFilesUpTo64MiBAreRead) {
     constexpr std::size_t limit = std::size_t{64} << 20;
+    static_assert(tarnkit::MOST_FILE_BYTES == limit);
     const fs::path file = dir / "large.json";
     const std::string value = "[1]";
     // White space is valid JSON, so only the size can make these unreadable.
@@ -303,6 +304,43 @@ TEST_F(Storage, OnlyFilesUpTo64MiBAreRead) {
     EXPECT_EQ(load_json(file), Json({1}));
     write_bytes(file, std::string(limit - value.size() + 1, ' ') + value);
     EXPECT_EQ(load_json(file), Json::object());
+}
+
+// What would not load back is not written: the old file stays whole.
+TEST_F(Storage, NothingLargerThanIsReadBackIsSaved) {
+    const std::size_t limit = tarnkit::MOST_FILE_BYTES;
+    const fs::path file = dir / "kept.json";
+    tarnkit::save_json(file, Json{{"list", "Office 500"}});
+    const std::string before = read_bytes(file);
+    // 11,184,811 letters e with an acute accent, each written as \u00e9:
+    // a little more than the limit once escaped, far less as a value.
+    const std::string accents = [&] {
+        std::string out;
+        for (std::size_t i = 0; i < limit / 6 + 1; ++i)
+            out += "\u00e9";
+        return out;
+    }();
+    struct Case {
+        const char* what;
+        std::function<void()> save;
+    };
+    const Case cases[] = {
+        {"text one byte over", [&] { tarnkit::save_text(file, std::string(limit + 1, ' ')); }},
+        {"JSON over once escaped", [&] { tarnkit::save_json(file, Json{{"list", accents}}); }},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.save();
+            ADD_FAILURE() << c.what << ": saved";
+        } catch (const tarnkit::InputError& e) {
+            EXPECT_NE(std::string(e.what()).find("64 MiB"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(read_bytes(file), before) << c.what;
+        EXPECT_FALSE(fs::exists(dir / "kept.json.tmp")) << c.what;
+    }
+    // At the limit, saved and read back.
+    tarnkit::save_text(file, std::string(limit - 2, ' ') + "[]");
+    EXPECT_EQ(tarnkit::load_json(file), Json::array());
 }
 
 #ifndef _WIN32
