@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::size_t READ_CHUNK = std::size_t{1} << 20;
 
+std::FILE* standard_input = stdin;
+
 // Reads `file` to its end into `out`; refuses past MOST_LIST_BYTES with
 // `too_large`, having read at most one byte past it into room of at most
 // that much.
@@ -44,7 +46,7 @@ std::string read_list_file(const std::string& given) {
     std::string out;
     const std::string name = tarnkit::shown(given);  // as messages show it
     if (given == "-") {
-        if (!read_all(stdin, too_large("Standard input"), out))
+        if (!read_all(standard_input, too_large("Standard input"), out))
             tarnkit::refuse("Standard input could not be read to its end.");
         return out;
     }
@@ -81,6 +83,10 @@ std::string read_list_file(const std::string& given) {
     std::fclose(file);
     if (!complete) tarnkit::refuse("The file " + name + " could not be read to its end.");
     return out;
+}
+
+void read_standard_input_from(std::FILE* in) {
+    standard_input = in;
 }
 
 }  // namespace tarnwick_ip

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 namespace tarnwick_ip {
@@ -13,5 +14,9 @@ inline constexpr std::size_t MOST_LIST_BYTES = std::size_t{256} << 20;
 // tarnkit::InputError for a missing file, a folder, a read failure, or more
 // than MOST_LIST_BYTES.
 std::string read_list_file(const std::string& name);  // named in messages as shown() shows it
+
+// Where "-" reads from: stdin until a program that runs the commands in its
+// own process (the fuzz target) names another stream.
+void read_standard_input_from(std::FILE* in);
 
 }  // namespace tarnwick_ip

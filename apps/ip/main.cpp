@@ -9,12 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/ip/arguments.hpp"
-#include "apps/ip/commands.hpp"
-#include "apps/ip/output.hpp"
-#include "tarnkit/error.hpp"
-#include "tarnkit/json.hpp"
-#include "tarnkit/tarnkit.hpp"
+#include "apps/ip/program.hpp"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -31,8 +26,6 @@
 namespace {
 
 using namespace tarnwick_ip;
-
-constexpr std::string_view LINE_BREAK = tarnkit::json::LINE_BREAK;
 
 // The arguments after the program's name, in UTF-8 (on Windows from the
 // wide command line, whatever the system's code page).
@@ -57,40 +50,6 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
 #endif
 }
 
-// Writes a refusal's message to standard error and gives the exit status
-// of a refusal. Takes no memory: it is also what running out of it ends in.
-int refused(const char* message) {
-    std::fputs(message, stderr);
-    std::fwrite(LINE_BREAK.data(), 1, LINE_BREAK.size(), stderr);
-    std::fflush(stderr);
-    return 2;
-}
-
-// The program but for running out of memory. Its output is kept until
-// the answer is written, so that a refusal leaves nothing half written.
-int run(int argc, char** argv) {
-    Outcome o(stdout);
-    try {
-        const Arguments args = read_arguments(utf8_arguments(argc, argv));
-        if (args.help) {
-            write_help(LINE_BREAK, o.out);
-        } else if (args.version) {
-            o.out += "tarnwick-ip ";
-            o.out += tarnkit::VERSION;
-            o.out += LINE_BREAK;
-        } else {
-            args.command->run(args, o);
-        }
-    } catch (const tarnkit::InputError& e) {
-        return refused(e.what());
-    }
-    const bool written = o.out.finish();
-    std::fwrite(o.err.text.data(), 1, o.err.text.size(), stderr);
-    if (!written) return refused("The output could not be written.");
-    std::fflush(stderr);
-    return o.status;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,8 +64,8 @@ int main(int argc, char** argv) {
     // take memory for when memory is short.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     try {
-        return run(argc, argv);
+        return run(utf8_arguments(argc, argv), stdout, stderr);
     } catch (const std::bad_alloc&) {
-        return refused("Not enough memory for this job.");
+        return refused("Not enough memory for this job.", stderr);
     }
 }
