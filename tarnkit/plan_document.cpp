@@ -390,7 +390,9 @@ std::optional<PendingFinding> names_finding(const Document& doc) {
     return make_finding(
         FindingKind::duplicate_names, "Used more than once", cases, std::move(lines),
         [&](const Case& c, std::string& detail, auto& lines_named) {
-            detail += "\"" + excerpt(named[c.a].first) + "\" on ";
+            detail += '"';
+            detail += excerpt(named[c.a].first);
+            detail += "\" on ";
             name_run(
                 c.b - c.a,
                 [&](std::size_t k) { return static_cast<int>(named[c.a + k].second + 1); },
