@@ -18,6 +18,7 @@
 #include "tarnkit/ip.hpp"
 #include "tarnkit/json.hpp"
 #include "tarnkit/plan.hpp"
+#include "tarnkit/plan_document.hpp"
 #include "tarnkit/subnet.hpp"
 
 namespace tarnkit::report {
@@ -115,6 +116,8 @@ void write_csv(const Table& table, Out& out);
 inline constexpr std::string_view FORMULA_STARTS = "=+-@\t\r";
 bool is_formula_like(std::string_view field);
 std::string csv(const Table& table);
+// The header line of write_csv, with its CR LF.
+std::string csv_header(const Table& table);
 
 // Every field of descriptions, one row each, under the JSON names.
 Table records_table(std::span<const subnet::NetworkDescription> records);
@@ -124,6 +127,10 @@ Table blocks_table(std::span<const ip::Network> blocks, bool grouped);
 // A plan: the allocations in request order, then the free blocks, each row
 // with the block's fields as describe gives them.
 Table plan_table(const plan::Plan& p);
+// A plan document: the columns of plan_table and a note, the blocks and the
+// free blocks among them in address order (status "allocated", "reserved"
+// or "free").
+Table document_table(const plan::Document& doc, std::span<const ip::Network> free);
 
 // ---- JSON ------------------------------------------------------------------
 
@@ -160,11 +167,18 @@ void write_findings_json(const std::vector<plan::Finding>& findings, json::Write
 void write_summary_json(const plan::Summary& s, Out& out);
 void write_free_json(const ip::Network& parent, const plan::FreeSpace& f, Out& out);
 void write_plan_json(const ip::Network& parent, const plan::Plan& p, Out& out);
+// A plan document with what it leaves free and what check() finds in it:
+//   {"parent", "nibble", "blocks": [{"status", "name", "hosts", "note", "block"}...],
+//    "free": [cidr...], "findings"}
+// "hosts" null where no count was asked for; "block" a record.
+void write_document_json(const plan::Document& doc, std::span<const ip::Network> free,
+                         const std::vector<plan::Finding>& findings, Out& out);
 
 // The CSV of each job: the blocks of a summary or of free space, the rows of
-// plan_table for a plan.
+// plan_table for a plan, of document_table for a document.
 void write_summary_csv(const plan::Summary& s, Out& out);
 void write_free_csv(const plan::FreeSpace& f, Out& out);
 void write_plan_csv(const plan::Plan& p, Out& out);
+void write_document_csv(const plan::Document& doc, std::span<const ip::Network> free, Out& out);
 
 }  // namespace tarnkit::report
