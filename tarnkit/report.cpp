@@ -576,7 +576,7 @@ void write_document_json(const plan::Document& doc, std::span<const ip::Network>
     w.key("free");
     write_cidrs_json(free, w, out);
     w.key("findings");
-    write_findings(findings, w, out);
+    write_findings_json(findings, w, out);
     w.close();
 }
 
