@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "tarnkit/error.hpp"
 #include "tarnkit/utf8.hpp"
@@ -18,22 +19,34 @@ constexpr std::size_t READ_CHUNK = std::size_t{1} << 20;
 std::FILE* standard_input = stdin;
 
 // Reads `file` to its end into `out`; refuses past MOST_LIST_BYTES with
-// `too_large`, having read at most one byte past it into room of at most
-// that much.
+// `too_large`, having read at most one byte past it. Reads into the room that
+// `out` has, then into pieces joined at the end: a string grown as it reads
+// copies itself, and would hold twice the bound just before the refusal.
 bool read_all(std::FILE* file, const std::string& too_large, std::string& out) {
     constexpr std::size_t most = MOST_LIST_BYTES + 1;
+    std::vector<std::string> pieces;
+    std::size_t total = out.size();
     for (;;) {
-        const std::size_t had = out.size();
-        const std::size_t want = std::min(READ_CHUNK, most - had);
-        // Grown by doubling as a string grows, but never past `most`.
-        if (out.capacity() < had + want)
-            out.reserve(std::min(std::max(2 * out.capacity(), had + want), most));
-        out.resize(had + want);
-        const std::size_t got = std::fread(out.data() + had, 1, want, file);
-        out.resize(had + got);
-        if (out.size() > MOST_LIST_BYTES) tarnkit::refuse(too_large);
-        if (got < want) return std::ferror(file) == 0;
+        const std::size_t want = std::min(READ_CHUNK, most - total);
+        if (out.capacity() - out.size() < want) {
+            pieces.emplace_back();
+            pieces.back().reserve(want);
+        }
+        std::string& into = pieces.empty() ? out : pieces.back();
+        const std::size_t had = into.size();
+        into.resize(had + want);
+        const std::size_t got = std::fread(into.data() + had, 1, want, file);
+        into.resize(had + got);
+        total += got;
+        if (total > MOST_LIST_BYTES) tarnkit::refuse(too_large);
+        if (got < want) break;
     }
+    if (!pieces.empty()) {
+        out.reserve(total);
+        for (const std::string& piece : pieces)
+            out += piece;
+    }
+    return std::ferror(file) == 0;
 }
 
 std::string too_large(const std::string& what) {
