@@ -378,10 +378,43 @@ std::vector<Part> parts_of(std::string_view text, std::size_t threads) {
            " entries; this one has more.");
 }
 
+// A list written as one of the kit's CSV tables, its first line the
+// table's header line: the text of a list with each row's entry on the
+// row's first line and every other line blank (the header, free rows, the
+// lines that a quoted field's line breaks add), so that each line keeps its
+// number. `entry(network, out)` appends the entry of a row's network field.
+// Nothing for any other text, which is a list as it stands.
+template <class Entry>
+std::optional<std::string> csv_list(std::string_view text, Entry&& entry) {
+    const CsvTable* table = csv_table(first_line(text));
+    if (!table) return std::nullopt;
+    const std::optional<std::size_t> status = table->field("status");
+    std::string list = "\n";
+    int next = 2;  // the number of the next line of `list`
+    for_each_csv_row(text, *table, [&](int line, std::span<const std::string> fields, int lines) {
+        list.append(static_cast<std::size_t>(line - next), '\n');
+        if (!status || fields[*status] != "free") {
+            const std::size_t from = list.size();
+            entry(std::string_view(fields[table->network]), list);
+            // A line break in a field is not one of the list's.
+            std::replace_if(
+                list.begin() + static_cast<std::ptrdiff_t>(from), list.end(),
+                [](char c) { return c == '\n' || c == '\r'; }, ' ');
+        }
+        list.append(static_cast<std::size_t>(lines), '\n');
+        next = line + lines;
+    });
+    return list;
+}
+
 // Reads a list in parts on every processor there is, each part's entries
 // straight into their places; the result is the same as reading it line by
 // line: the same entries, the same numbers, the first bad line's refusal.
+// One of the kit's CSV tables is read as the list of its networks.
 List read_list(std::string_view text) {
+    if (const std::optional<std::string> csv =
+            csv_list(text, [](std::string_view network, std::string& out) { out += network; }))
+        return read_list(*csv);
     const std::size_t threads = workers::available();
     std::vector<Part> parts = parts_of(text, threads);
     workers::run(parts.size(), threads, [&](std::size_t k) { count_part(parts[k]); });
@@ -775,8 +808,19 @@ std::vector<ip::Network> range_to_cidrs(std::string_view first, std::string_view
 }
 
 std::vector<AddressRange> read_ranges(std::string_view list) {
+    // A network of one of the kit's CSV tables is the range of its addresses.
+    const std::optional<std::string> csv =
+        csv_list(list, [](std::string_view network, std::string& out) {
+            try {
+                const ip::Network net = ip::read_network(network);
+                out += address(ip::network_address(net), net.version) + "-" +
+                       address(ip::last_address(net), net.version);
+            } catch (const InputError&) {
+                out += network;  // refused as the range it is not, on its own line
+            }
+        });
     return read_lines(
-        list, MOST_ENTRIES,
+        csv ? std::string_view(*csv) : list, MOST_ENTRIES,
         [] {
             return "A list holds at most " + subnet::grouped(MOST_ENTRIES) +
                    " ranges; this one has more.";

@@ -80,9 +80,10 @@ const Json* member(const Json& object, std::string_view key) {
     return it == object.end() ? nullptr : &*it;
 }
 
-// A value as a refusal quotes it.
+// A value as a refusal quotes it: a text in double quotes, anything else as JSON.
 std::string quoted(const Json& value) {
-    return excerpt(value.is_string() ? value.get_ref<const std::string&>() : value.dump());
+    if (value.is_string()) return '"' + excerpt(value.get_ref<const std::string&>()) + '"';
+    return excerpt(value.dump());
 }
 
 // A text member; `otherwise` where there is none.
@@ -117,7 +118,7 @@ std::optional<Count> hosts_member(const Json& object) {
 Status status_member(const Json& object) {
     const std::string name = text_member(object, "status", status_name(Status::allocated));
     const std::optional<Status> status = status_from_name(name);
-    if (!status) refuse("The status " + excerpt(name) + " is neither allocated nor reserved");
+    if (!status) refuse("The status \"" + excerpt(name) + "\" is neither allocated nor reserved");
     return *status;
 }
 
@@ -234,7 +235,8 @@ Document csv_document(std::string_view text, const CsvTable& table, const Source
             rows.push_back(ip::masked(typed));
             if (fields[*status] == "free") return;
             const std::optional<Status> s = status_from_name(fields[*status]);
-            if (!s) refuse("The status " + excerpt(fields[*status]) + " is not one of the plan's");
+            if (!s)
+                refuse("The status \"" + excerpt(fields[*status]) + "\" is not one of the plan's");
             std::optional<Count> asked;
             if (!fields[*hosts].empty()) {
                 asked = read_digits(fields[*hosts]);
@@ -307,7 +309,8 @@ OpenedFile opened(std::string_view text, const Source& src) {
 // A block as a finding names it: its name and network, or its network alone.
 std::string block_words(const Block& b) {
     const std::string cidr = ip::cidr_text(ip::masked(b.network));
-    return b.name.empty() ? cidr : excerpt(b.name) + " (" + cidr + ")";
+    const std::string_view name = utf8::trim(b.name);
+    return name.empty() ? cidr : excerpt(name) + " (" + cidr + ")";
 }
 
 std::optional<PendingFinding> outside_finding(const Document& doc, const ip::Network& parent) {
@@ -330,8 +333,9 @@ std::optional<PendingFinding> outside_finding(const Document& doc, const ip::Net
         "block");
 }
 
-// The blocks in address order, as indexes; blocks either nest or lie apart,
-// so each block after another that reaches over it lies inside it.
+// Blocks either nest or lie apart, so in address order each block lies
+// inside the nearest of the blocks before it that reach over it, if any:
+// those are kept as a stack, the innermost on top.
 std::optional<PendingFinding> overlap_finding(const Document& doc) {
     const std::size_t n = doc.blocks.size();
     std::vector<ip::Network> nets(n);
@@ -344,15 +348,16 @@ std::optional<PendingFinding> overlap_finding(const Document& doc) {
                      [&](std::size_t a, std::size_t b) { return nets[a] < nets[b]; });
     FirstCases cases;
     LineSet lines(n);
-    std::optional<std::size_t> holder;  // the earlier block that reaches furthest
+    std::vector<std::size_t> holders;
     for (std::size_t i : order) {
-        if (!holder || !holds(nets[*holder], nets[i])) {
-            holder = i;
-            continue;
+        while (!holders.empty() && !holds(nets[holders.back()], nets[i]))
+            holders.pop_back();
+        if (!holders.empty()) {
+            cases.add({static_cast<int>(i + 1), i, holders.back()});
+            lines.add(static_cast<int>(i + 1));
+            lines.add(static_cast<int>(holders.back() + 1));
         }
-        cases.add({static_cast<int>(i + 1), i, *holder});
-        lines.add(static_cast<int>(i + 1));
-        lines.add(static_cast<int>(*holder + 1));
+        holders.push_back(i);
     }
     if (lines.empty()) return std::nullopt;
     return make_finding(
