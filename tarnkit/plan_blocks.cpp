@@ -374,6 +374,10 @@ void for_each_csv_record(
                 }
             }
             plain(field);
+            // The ' that the kit's CSV writer puts before what a spreadsheet
+            // would take for a formula.
+            if (field.starts_with('\'') && report::is_formula_like(std::string_view(field).substr(1)))
+                field.erase(0, 1);
             if (at == text.size() || text[at] == '\n') break;
             ++at;  // the comma
         }

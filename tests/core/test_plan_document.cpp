@@ -623,11 +623,12 @@ std::string written(const std::function<void(rp::Out&)>& write) {
 }
 
 TEST(OpenedFiles, EveryExportOfThePlanner) {
-    const pl::Plan plan = pl::allocate("10.20.0.0/22", "Office 250\nLab, \"east\" /25\nSales 100");
+    // "=Sales" is written to CSV as "'=Sales", text to a spreadsheet, and read back as it was.
+    const pl::Plan plan = pl::allocate("10.20.0.0/22", "Office 250\nLab, \"east\" /25\n=Sales 100");
     const pl::Document from_plan =
         document("10.20.0.0/22", {block("10.20.0.0/24", "Office", Count(250)),
                                   block("10.20.1.0/25", "Lab, \"east\"", Count(126)),
-                                  block("10.20.1.128/25", "Sales", Count(100))});
+                                  block("10.20.1.128/25", "=Sales", Count(100))});
     const ip::Network parent = net("10.20.0.0/22");
     pl::Document v6 =
         document("2001:db8::/48",
