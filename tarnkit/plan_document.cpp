@@ -24,9 +24,6 @@ namespace fs = std::filesystem;
 // What a document's "format" says.
 constexpr std::string_view FORMAT = "tarnwick-plan";
 
-// The largest file that load_document and open_file read.
-constexpr std::uintmax_t MOST_FILE_BYTES = std::uintmax_t{256} << 20;
-
 struct StatusName {
     Status status;
     std::string_view name;
@@ -201,7 +198,7 @@ std::string read_file(const fs::path& path, const Source& src) {
     if (!fs::exists(status)) refuse(lead + "no such file.");
     if (fs::is_directory(status)) refuse(lead + "it is a folder.");
     if (fs::is_regular_file(status) && fs::file_size(path, error) > MOST_FILE_BYTES && !error)
-        refuse(lead + "it is larger than 256 MiB.");
+        refuse(lead + "it is larger than " + std::to_string(MOST_FILE_BYTES >> 20) + " MiB.");
     refuse(lead + "it cannot be read.");
 }
 

@@ -65,7 +65,7 @@ Document read_document(std::string_view text);
 // break at the end, blocks in address order; read_document gives it back
 // unchanged, and document_text of that is this text, byte for byte.
 std::string document_text(const Document& doc);
-// read_document of a file of at most 256 MiB. InputError: missing,
+// read_document of a file of at most MOST_FILE_BYTES. InputError: missing,
 // unreadable, not a plan, newer version..., each naming the file.
 Document load_document(const std::filesystem::path& path);
 // Writes document_text through the kit's atomic save. Throws on any failure,
