@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "tarnkit/error.hpp"
@@ -21,8 +22,7 @@ using namespace detail;
 using Json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
-// What a document's "format" says.
-constexpr std::string_view FORMAT = "tarnwick-plan";
+constexpr std::string_view FORMAT = DOCUMENT_FORMAT;
 
 struct StatusName {
     Status status;
@@ -293,7 +293,10 @@ OpenedFile opened_json(const Json& value, const Source& src) {
 
 OpenedFile opened(std::string_view text, const Source& src) {
     const std::string_view start = utf8::trim(text);
-    if (start.starts_with('{')) return opened_json(parsed(text, src), src);
+    if (start.starts_with('{')) {
+        if (std::optional<Document> quick = quick_document(text)) return {std::move(*quick), {}, {}};
+        return opened_json(parsed(text, src), src);
+    }
     const CsvTable* table = csv_table(first_line(text));
     if (!table) refuse_not_a_plan(src);
     if (table->kind == CsvKind::plan || table->kind == CsvKind::document)
@@ -369,10 +372,16 @@ std::optional<PendingFinding> overlap_finding(const Document& doc) {
 
 // Names given to more than one block, trimmed, byte for byte.
 std::optional<PendingFinding> names_finding(const Document& doc) {
+    // The blocks of each name counted first, so that only the names given
+    // more than once are sorted.
+    std::unordered_map<std::string_view, std::size_t> uses;
+    uses.reserve(doc.blocks.size());
+    for (const Block& b : doc.blocks)
+        if (const std::string_view name = utf8::trim(b.name); !name.empty()) ++uses[name];
     std::vector<std::pair<std::string_view, std::size_t>> named;  // name, index
     for (std::size_t i = 0; i < doc.blocks.size(); ++i) {
         const std::string_view name = utf8::trim(doc.blocks[i].name);
-        if (!name.empty()) named.push_back({name, i});
+        if (!name.empty() && uses[name] > 1) named.push_back({name, i});
     }
     std::sort(named.begin(), named.end());
     FirstCases cases;
@@ -433,6 +442,7 @@ std::optional<Status> status_from_name(std::string_view name) {
 }
 
 Document read_document(std::string_view text) {
+    if (std::optional<Document> quick = quick_document(text)) return std::move(*quick);
     const Source src;
     return document_of(parsed(text, src), src);
 }
@@ -487,7 +497,9 @@ std::string document_text(const Document& doc) {
 
 Document load_document(const std::filesystem::path& path) {
     const Source src = source_of(path);
-    return document_of(parsed(read_file(path, src), src), src);
+    const std::string text = read_file(path, src);
+    if (std::optional<Document> quick = quick_document(text)) return std::move(*quick);
+    return document_of(parsed(text, src), src);
 }
 
 void save_document(const std::filesystem::path& path, const Document& doc) {

@@ -48,8 +48,10 @@ struct Document {
 std::string_view status_name(Status status);
 std::optional<Status> status_from_name(std::string_view name);
 
-// The newest version of the file that this kit reads and writes.
+// The newest version of the file that this kit reads and writes, and what
+// its "format" says.
 inline constexpr int DOCUMENT_VERSION = 1;
+inline constexpr std::string_view DOCUMENT_FORMAT = "tarnwick-plan";
 
 // Reads a document's text (LF or CR LF). Throws InputError with a finished
 // reason for text that is not JSON, JSON that is not a plan (no "format":
