@@ -376,13 +376,13 @@ std::optional<PendingFinding> names_finding(const Document& doc) {
     // more than once are sorted.
     std::unordered_map<std::string_view, std::size_t> uses;
     uses.reserve(doc.blocks.size());
-    for (const Block& b : doc.blocks)
-        if (const std::string_view name = utf8::trim(b.name); !name.empty()) ++uses[name];
+    std::vector<const std::size_t*> uses_of(doc.blocks.size());  // of each block's name
+    for (std::size_t i = 0; i < doc.blocks.size(); ++i)
+        if (const std::string_view name = utf8::trim(doc.blocks[i].name); !name.empty())
+            uses_of[i] = &++uses[name];
     std::vector<std::pair<std::string_view, std::size_t>> named;  // name, index
-    for (std::size_t i = 0; i < doc.blocks.size(); ++i) {
-        const std::string_view name = utf8::trim(doc.blocks[i].name);
-        if (!name.empty() && uses[name] > 1) named.push_back({name, i});
-    }
+    for (std::size_t i = 0; i < doc.blocks.size(); ++i)
+        if (uses_of[i] && *uses_of[i] > 1) named.push_back({utf8::trim(doc.blocks[i].name), i});
     std::sort(named.begin(), named.end());
     FirstCases cases;
     LineSet lines(doc.blocks.size());

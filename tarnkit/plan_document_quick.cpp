@@ -47,13 +47,12 @@ class Scanner {
         out.clear();
         if (!take('"')) return false;
         for (;;) {
-            const std::size_t end = _t.find_first_of("\"\\", _at);
-            if (end == std::string_view::npos) return false;
-            const std::string_view run = _t.substr(_at, end - _at);
-            if (!std::all_of(run.begin(), run.end(),
-                             [](char c) { return c >= 0x20 && c < 0x7f; }))
-                return false;
-            out += run;
+            std::size_t end = _at;
+            while (end < _t.size() && _t[end] >= 0x20 && _t[end] < 0x7f && _t[end] != '"' &&
+                   _t[end] != '\\')
+                ++end;
+            if (end == _t.size() || (_t[end] != '"' && _t[end] != '\\')) return false;
+            out.append(_t.data() + _at, end - _at);
             _at = end + 1;
             if (_t[end] == '"') return true;
             if (!_escape(out)) return false;
@@ -177,6 +176,7 @@ bool block(Scanner& s, std::string& text, Block& out) {
 std::optional<Document> quick_document(std::string_view text) {
     Scanner s(text);
     Document doc;
+    doc.blocks.reserve(text.size() / 128);  // about the size of a block in the kit's layout
     std::string value;
     bool seen[5] = {};
     const auto once = [&](int i) { return !std::exchange(seen[i], true); };

@@ -15,6 +15,7 @@
 #include "refusal.hpp"
 #include "tarnkit/ip.hpp"
 #include "tarnkit/plan.hpp"
+#include "tarnkit/plan_blocks.hpp"
 #include "tarnkit/plan_document.hpp"
 #include "tarnkit/report.hpp"
 
@@ -789,6 +790,44 @@ TEST(CsvLists, ReadBackWithTheirLineNumbers) {
               "Line 4: nonsense is not an IPv4 or IPv6 address.");
     EXPECT_EQ(refusal([&] { pl::summarise("network,first_address\n10.0.0.0/8\n"); }),
               "Line 1: network,first_address is not an IPv4 or IPv6 address.");
+}
+
+}  // namespace
+
+namespace {
+
+// The one-pass reader gives what the JSON reader gives. An unknown member
+// ("zz") is beyond the one-pass reader, so the same text with it is read
+// the long way: both must give the same document.
+TEST(DocumentReaders, TheOnePassReaderAgreesWithTheJsonReader) {
+    const std::string head = R"({"format": "tarnwick-plan", "version": 1, "parent": "10.20.0.0/22",)";
+    const std::vector<std::string> blocks_texts = {
+        R"("blocks": [])",
+        R"("nibble": false, "blocks": [{"network": "10.20.1.0/24", "name": "B"},)"
+        R"( {"network": "10.20.0.0/24", "name": "A", "hosts": "250", "status": "reserved"}])",
+        "\"blocks\":\r\n\t[ {\"network\" :\"10.20.0.0/25\",\"note\":\"caf\\u00e9 \\ud83d\\ude00\","
+        "\"name\":\"tab\\there \\\"q\\\" \\\\ \\/\"} ]",
+        R"("blocks": [{"network": "10.20.0.0/24", "name": "esc \u001b[31m", "hosts": null}])",
+        R"("blocks": [{"network": " 10.20.0.0/24 ", "name": "same"}, )"
+        R"({"network": "10.20.0.0/24", "name": "same"}])",
+    };
+    for (const std::string& blocks : blocks_texts) {
+        const std::string quick = head + blocks + "}";
+        const std::string full = head + R"( "zz": [1, {"a": null}], )" + blocks + "}";
+        ASSERT_TRUE(pl::detail::quick_document(quick).has_value()) << quick;
+        EXPECT_FALSE(pl::detail::quick_document(full).has_value()) << full;
+        EXPECT_EQ(pl::read_document(quick), pl::read_document(full)) << quick;
+    }
+    // What the one-pass reader does not take, the JSON reader reads or refuses.
+    const std::vector<std::string> long_way = {
+        head + R"("parent": "10.20.0.0/23", "blocks": []})",                   // a repeated key
+        head + R"("blocks": [{"network": "10.20.0.0/24", "name": "caf)" "\xc3\xa9" R"("}]})",
+        head + R"("version": 1.0, "blocks": []})",
+    };
+    for (const std::string& text : long_way)
+        EXPECT_FALSE(pl::detail::quick_document(text).has_value()) << text;
+    EXPECT_EQ(pl::read_document(long_way[0]).parent, net("10.20.0.0/23"));
+    EXPECT_EQ(pl::read_document(long_way[1]).blocks.at(0).name, "caf\xc3\xa9");
 }
 
 }  // namespace
