@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <functional>
 #include <system_error>
-#include <unordered_map>
 #include <utility>
 
 #include "tarnkit/error.hpp"
@@ -344,8 +344,10 @@ std::optional<PendingFinding> overlap_finding(const Document& doc) {
         nets[i] = ip::masked(doc.blocks[i].network);
         order[i] = i;
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return nets[a] < nets[b]; });
+    // A document's blocks are in address order already, unless it was made by hand.
+    if (!std::is_sorted(nets.begin(), nets.end()))
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return nets[a] < nets[b]; });
     FirstCases cases;
     LineSet lines(n);
     std::vector<std::size_t> holders;
@@ -374,15 +376,33 @@ std::optional<PendingFinding> overlap_finding(const Document& doc) {
 std::optional<PendingFinding> names_finding(const Document& doc) {
     // The blocks of each name counted first, so that only the names given
     // more than once are sorted.
-    std::unordered_map<std::string_view, std::size_t> uses;
-    uses.reserve(doc.blocks.size());
-    std::vector<const std::size_t*> uses_of(doc.blocks.size());  // of each block's name
-    for (std::size_t i = 0; i < doc.blocks.size(); ++i)
-        if (const std::string_view name = utf8::trim(doc.blocks[i].name); !name.empty())
-            uses_of[i] = &++uses[name];
+    // A table with a slot for each name, at least twice as many slots as
+    // blocks: where a name's probe starts, its hash picks; a slot holds the
+    // name and how many blocks have it.
+    struct Slot {
+        std::string_view name;
+        std::size_t hash = 0;
+        std::size_t uses = 0;  // none for an empty slot
+    };
+    std::size_t size = 16;
+    while (size < 2 * doc.blocks.size())
+        size *= 2;
+    std::vector<Slot> slots(size);
+    std::vector<std::size_t> slot_of(doc.blocks.size(), size);  // size for an unnamed block
+    for (std::size_t i = 0; i < doc.blocks.size(); ++i) {
+        const std::string_view name = utf8::trim(doc.blocks[i].name);
+        if (name.empty()) continue;
+        const std::size_t hash = std::hash<std::string_view>{}(name);
+        std::size_t at = hash & (size - 1);
+        while (slots[at].uses != 0 && (slots[at].hash != hash || slots[at].name != name))
+            at = (at + 1) & (size - 1);
+        if (slots[at].uses++ == 0) slots[at] = {name, hash, 1};
+        slot_of[i] = at;
+    }
     std::vector<std::pair<std::string_view, std::size_t>> named;  // name, index
     for (std::size_t i = 0; i < doc.blocks.size(); ++i)
-        if (uses_of[i] && *uses_of[i] > 1) named.push_back({utf8::trim(doc.blocks[i].name), i});
+        if (slot_of[i] < size && slots[slot_of[i]].uses > 1)
+            named.push_back({slots[slot_of[i]].name, i});
     std::sort(named.begin(), named.end());
     FirstCases cases;
     LineSet lines(doc.blocks.size());
