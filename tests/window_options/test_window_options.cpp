@@ -6,11 +6,11 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,13 +47,17 @@ std::string slurp(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t at = 0;
-    for (std::size_t lf = text.find('\n', at); lf != std::string::npos; lf = text.find('\n', at)) {
-        out.push_back(text.substr(at, lf - at));
-        at = lf + 1;
+// The lines of `text` after the line `heading`, up to the first that `ends`.
+std::vector<std::string> part(const std::string& text, const std::string& heading,
+                              bool (*ends)(const std::string&)) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line) && line != heading) {
     }
+    EXPECT_EQ(line, heading) << text;
+    std::vector<std::string> out;
+    while (std::getline(in, line) && !ends(line))
+        out.push_back(line);
     return out;
 }
 
@@ -89,12 +93,8 @@ class WindowOptions : public ::testing::TestWithParam<Program> {
 // The options' names of --help: "  --NAME  text" from "Options:" to the next blank line.
 std::vector<std::string> help_options(const std::string& help) {
     std::vector<std::string> out;
-    const std::vector<std::string> lines = lines_of(help);
-    auto line = std::find(lines.begin(), lines.end(), "Options:");
-    EXPECT_NE(line, lines.end()) << help;
-    if (line == lines.end()) return out;
-    for (++line; line < lines.end() && !line->empty(); ++line)
-        out.push_back(line->substr(2, line->find(' ', 2) - 2));
+    for (const std::string& line : part(help, "Options:", [](const auto& l) { return l.empty(); }))
+        out.push_back(line.substr(2, line.find(' ', 2) - 2));
     return out;
 }
 
@@ -158,12 +158,11 @@ TEST_P(WindowOptions, OtherArgumentsGoToQt) {
 // The manual page's OPTIONS are the options of --help, in its order: each
 // item a ".TP" line, then ".B \-\-NAME".
 TEST_P(WindowOptions, ManualListsTheOptionsOfHelp) {
-    const std::vector<std::string> page =
-        lines_of(slurp(fs::path(TARNWICK_MANUALS) / (name() + ".1")));
-    const auto options = std::find(page.begin(), page.end(), ".SH OPTIONS");
-    ASSERT_NE(options, page.end());
+    const std::vector<std::string> options =
+        part(slurp(fs::path(TARNWICK_MANUALS) / (name() + ".1")), ".SH OPTIONS",
+             [](const auto& l) { return l.starts_with(".SH "); });
     std::vector<std::string> listed;
-    for (auto line = options + 1; line + 1 < page.end() && !line->starts_with(".SH "); ++line) {
+    for (auto line = options.begin(); line + 1 < options.end(); ++line) {
         if (*line != ".TP") continue;
         std::string head = *(line + 1);
         EXPECT_TRUE(head.starts_with(".B \\-\\-")) << head;
