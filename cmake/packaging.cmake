@@ -280,7 +280,8 @@ if(_linux_desktop)
     string(REGEX REPLACE "\n+$" "" _license_text "${_license_terms}")
     string(REPLACE "\n" "\n " _license_text " ${_license_text}")
     string(REPLACE "\n \n" "\n .\n" _license_text "${_license_text}")
-    configure_file("${PROJECT_SOURCE_DIR}/packaging/copyright.in" "${_generated}/doc/copyright" @ONLY)
+    configure_file("${PROJECT_SOURCE_DIR}/packaging/copyright.in" "${_generated}/doc/copyright"
+                   @ONLY)
     install(FILES "${_generated}/doc/copyright" DESTINATION "${_doc}" COMPONENT ${_component})
 
     # The release's day in the form of RFC 5322, at midnight UTC.
@@ -295,8 +296,8 @@ if(_linux_desktop)
     # The tags of lintian that are wrong for this package (each one says why).
     configure_file("${PROJECT_SOURCE_DIR}/packaging/lintian-overrides.in"
                    "${_generated}/lintian/${_package}" @ONLY)
-    install(FILES "${_generated}/lintian/${_package}" DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides"
-            COMPONENT ${_component})
+    install(FILES "${_generated}/lintian/${_package}"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides" COMPONENT ${_component})
 elseif(WIN32)
     install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION . COMPONENT ${_component})
 endif()
