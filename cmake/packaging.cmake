@@ -4,18 +4,33 @@
 # Every program and its data files install as the component "applications".
 # On a Linux desktop the component also holds, for each window program, a
 # desktop entry, the icon as PNGs of the hicolor theme and AppStream metadata,
-# and for each command-line program its manual page, gzip'd. CPack packages
-# that component alone: a Debian package on Linux, a ZIP with the Qt libraries
-# beside the programs on Windows.
+# for each program its manual page, gzip'd, and the package's copyright and
+# changelog. CPack packages that component alone: a Debian package on Linux, a
+# ZIP with the Qt libraries and the licence beside the programs on Windows.
 #
 # Included at the end of the root CMakeLists.txt: a program is packaged when
 # its target exists by then.
 
-set(TARNKIT_PROJECT_LICENSE "MIT" CACHE STRING
-    "The programs' licence as an SPDX expression, for the AppStream metadata")
 set(TARNKIT_DEVELOPER "Tarnwick" CACHE STRING "The maker's name, for the package's metadata")
-# The day this VERSION was released, for the AppStream metadata.
+# The day this VERSION was released, for the AppStream metadata and the changelog.
 set(TARNKIT_RELEASE_DATE "2026-12-21")
+# The Debian package and its revision: 1 for the first package of a VERSION,
+# one more each time the same VERSION is packaged again.
+set(_package tarnwick-tools)
+set(TARNKIT_DEBIAN_REVISION 1)
+set(_package_version "${tarnwick_VERSION}-${TARNKIT_DEBIAN_REVISION}")
+set(_debian_suite bookworm)
+
+# The licence is LICENSE's: its first line names it by its SPDX id ("MIT
+# License"), then come its copyright line and its terms.
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" _license)
+if(NOT _license MATCHES "^([A-Za-z0-9.+-]+) License\n\nCopyright [(]c[)] ([^\n]+)\n\n(.+)$")
+    message(FATAL_ERROR "LICENSE does not start with \"<SPDX id> License\", a blank line, "
+                        "\"Copyright (c) <years> <holder>\" and a blank line")
+endif()
+set(TARNKIT_PROJECT_LICENSE "${CMAKE_MATCH_1}")
+set(_copyright "${CMAKE_MATCH_2}")
+set(_license_terms "${CMAKE_MATCH_3}")
 
 # The version the programs print (tarnkit::VERSION) is the package's version.
 file(STRINGS "${PROJECT_SOURCE_DIR}/tarnkit/tarnkit.hpp" _kit_version
@@ -78,6 +93,29 @@ if(WIN32)
     endif()
 endif()
 
+# Installs FILE gzip'd into DESTINATION, as FILE's name with .gz, built by the
+# target NAME: gzip -9n, the most and with no file name or time in it, so that
+# the same sources give the same bytes.
+function(_tarnkit_install_gzipped name file destination)
+    find_program(TARNKIT_GZIP gzip REQUIRED)
+    cmake_path(GET file FILENAME _name)
+    set(_copy "${_generated}/gzip/${name}/${_name}")
+    add_custom_command(OUTPUT "${_copy}.gz"
+        COMMAND "${CMAKE_COMMAND}" -E copy "${file}" "${_copy}"
+        COMMAND "${TARNKIT_GZIP}" -9 -n -f "${_copy}"
+        DEPENDS "${file}" VERBATIM)
+    add_custom_target(${name} ALL DEPENDS "${_copy}.gz")
+    install(FILES "${_copy}.gz" DESTINATION "${destination}" COMPONENT ${_component})
+endfunction()
+
+# A program's manual page, man/PROGRAM.1, when there is one.
+function(_tarnkit_manual program)
+    set(_page "${PROJECT_SOURCE_DIR}/man/${program}.1")
+    if(EXISTS "${_page}")
+        _tarnkit_install_gzipped(${program}_manual "${_page}" "${CMAKE_INSTALL_MANDIR}/man1")
+    endif()
+endfunction()
+
 function(_tarnkit_xml_escape out text)
     string(REPLACE "&" "&amp;" text "${text}")
     string(REPLACE "<" "&lt;" text "${text}")
@@ -110,6 +148,7 @@ function(_tarnkit_window_program target name)
     if(NOT _linux_desktop)
         return()
     endif()
+    _tarnkit_manual(${target})
 
     set(ARG_NAME "${ARG_TITLE}")
     list(JOIN ARG_KEYWORDS ";" _keywords)
@@ -169,26 +208,16 @@ function(_tarnkit_window_program target name)
     add_custom_target(${target}_menu_icons ALL DEPENDS ${_pngs})
 endfunction()
 
-# A command-line program: _tarnkit_command_program(TARGET SUMMARY). Its manual page,
-# when there is one, is man/TARGET.1.
+# A command-line program: _tarnkit_command_program(TARGET SUMMARY).
 function(_tarnkit_command_program target summary)
     if(NOT TARGET ${target})
         return()
     endif()
     set(_manifest "${_manifest}command ${target}\n" PARENT_SCOPE)
     set(_contents "${_contents} * ${target}: ${summary}\n" PARENT_SCOPE)
-    set(_page "${PROJECT_SOURCE_DIR}/man/${target}.1")
-    if(NOT _linux_desktop OR NOT EXISTS "${_page}")
-        return()
+    if(_linux_desktop)
+        _tarnkit_manual(${target})
     endif()
-    find_program(TARNKIT_GZIP gzip REQUIRED)
-    set(_gz "${_generated}/man/${target}.1.gz")
-    add_custom_command(OUTPUT "${_gz}"
-        COMMAND "${CMAKE_COMMAND}" -E copy "${_page}" "${_generated}/man/${target}.1"
-        COMMAND "${TARNKIT_GZIP}" -9 -n -f "${_generated}/man/${target}.1"
-        DEPENDS "${_page}" VERBATIM)
-    add_custom_target(${target}_manual ALL DEPENDS "${_gz}")
-    install(FILES "${_gz}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT ${_component})
 endfunction()
 
 _tarnkit_window_program(tarnwick-subnet SubnetCalculator
@@ -243,7 +272,37 @@ if(NOT PROJECT_IS_TOP_LEVEL)
     return()  # the including project makes its own packages
 endif()
 
-set(CPACK_PACKAGE_NAME tarnwick-tools)
+if(_linux_desktop)
+    # What Debian asks of every package in /usr/share/doc/PACKAGE: its copyright,
+    # in the machine-readable format, with LICENSE's terms (each line indented,
+    # a blank one as " ."), and its changelog.
+    set(_doc "${CMAKE_INSTALL_DATADIR}/doc/${_package}")
+    string(REGEX REPLACE "\n+$" "" _license_text "${_license_terms}")
+    string(REPLACE "\n" "\n " _license_text " ${_license_text}")
+    string(REPLACE "\n \n" "\n .\n" _license_text "${_license_text}")
+    configure_file("${PROJECT_SOURCE_DIR}/packaging/copyright.in" "${_generated}/doc/copyright"
+                   @ONLY)
+    install(FILES "${_generated}/doc/copyright" DESTINATION "${_doc}" COMPONENT ${_component})
+
+    # The release's day in the form of RFC 5322, at midnight UTC.
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C
+                            date -u -R -d "${TARNKIT_RELEASE_DATE} 00:00 UTC"
+                    OUTPUT_VARIABLE _changelog_date OUTPUT_STRIP_TRAILING_WHITESPACE
+                    COMMAND_ERROR_IS_FATAL ANY)
+    configure_file("${PROJECT_SOURCE_DIR}/packaging/changelog.Debian.in"
+                   "${_generated}/doc/changelog.Debian" @ONLY)
+    _tarnkit_install_gzipped(package_changelog "${_generated}/doc/changelog.Debian" "${_doc}")
+
+    # The tags of lintian that are wrong for this package (each one says why).
+    configure_file("${PROJECT_SOURCE_DIR}/packaging/lintian-overrides.in"
+                   "${_generated}/lintian/${_package}" @ONLY)
+    install(FILES "${_generated}/lintian/${_package}"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides" COMPONENT ${_component})
+elseif(WIN32)
+    install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION . COMPONENT ${_component})
+endif()
+
+set(CPACK_PACKAGE_NAME ${_package})
 set(CPACK_PACKAGE_VENDOR "${TARNKIT_DEVELOPER}")
 set(CPACK_PACKAGE_VERSION "${tarnwick_VERSION}")
 set(CPACK_PACKAGE_CONTACT "${TARNKIT_MAINTAINER}")
@@ -263,7 +322,9 @@ if(WIN32)
 else()
     set(CPACK_GENERATOR DEB)
 endif()
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${TARNKIT_DEBIAN_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

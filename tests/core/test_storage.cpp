@@ -397,7 +397,7 @@ TEST_F(Storage, PipeSwappedInWhileLoadingLoadsAsTheDefaultWithoutBlocking) {
     // first: renaming one name of a file over another does nothing.
     unsigned turn = 0;
     const auto swap = [&] {
-        link((turn++ % 2 == 0 ? pipe : file).c_str(), staged.c_str());
+        if (link((turn++ % 2 == 0 ? pipe : file).c_str(), staged.c_str()) != 0) return;
         rename(staged.c_str(), target.c_str());
     };
     EXPECT_EQ(in_child(loads, std::chrono::seconds(10), swap), 0) << "a load waited for the pipe";

@@ -3,8 +3,9 @@
 # a desktop reads there: every program the build packages is installed; each
 # window program has a desktop entry and AppStream metadata that pass their
 # validators, name each other and the program, and an icon in the hicolor
-# theme whose PNGs are as large as their folders say; each manual page, and
-# every man/*.1 of the source tree, formats without a warning.
+# theme whose PNGs are as large as their folders say; every program with a
+# page in man/ has it installed; each manual page, and every man/*.1 of the
+# source tree, formats without a warning and has a NAME line that whatis reads.
 # Exits 77 (skipped) when a validator is not installed.
 # Usage: check_metadata.sh BUILD_DIR WORK_DIR MAN_SOURCE_DIR
 set -euo pipefail
@@ -46,13 +47,15 @@ check_icon() {
         fail "icon $name has no 48x48 PNG, the size every hicolor icon needs ($pngs PNGs found)"
 }
 
-# Formats a manual page as man would, and fails on any warning.
+# Formats a manual page as man would, and fails on any warning; reads its NAME
+# section as mandb does for whatis and apropos.
 check_manual() {
     local warnings
     command -v man >/dev/null || { echo "note: man is not installed, $1 not formatted"; return; }
     warnings="$(MANWIDTH=80 man --warnings -E UTF-8 -l "$1" 2>&1 >/dev/null)" ||
         fail "man cannot format $1"
     [[ -z "$warnings" ]] || fail "$1 formats with warnings: $warnings"
+    lexgrog "$1" >/dev/null || fail "whatis cannot read the NAME section of $1"
 }
 
 field() { sed -n "s/^$1=//p" "$2"; }
@@ -82,6 +85,9 @@ done
 
 while read -r kind program title; do
     [[ -x "$prefix/bin/$program" ]] || fail "$program is not installed in the component"
+    if [[ -f "$man_sources/$program.1" ]]; then
+        [[ -f "$prefix/share/man/man1/$program.1.gz" ]] || fail "$program's manual page is not installed"
+    fi
     case "$kind" in
         window)
             entries=()
@@ -96,11 +102,6 @@ while read -r kind program title; do
                 fail "${entries[0]} names the program \"$(field Name "${entries[0]}")\", not \"$title\""
             grep -lqs "<binary>$program</binary>" "$prefix"/share/metainfo/*.metainfo.xml ||
                 fail "no AppStream metadata provides $program"
-            ;;
-        command)
-            if [[ -f "$man_sources/$program.1" ]]; then
-                [[ -f "$prefix/share/man/man1/$program.1.gz" ]] || fail "$program's manual page is not installed"
-            fi
             ;;
     esac
 done <"$build/packaging/programs.txt"

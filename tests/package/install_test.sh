@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the package in a fresh Debian 12 system, as a user would, and tries
 # it there: apt pulls in runtime libraries only (no -dev package, no compiler,
-# no test framework), every program listed in PROGRAMS.txt is installed, and
-# tests/package/try_programs.sh runs each one in the new system.
+# no test framework), every program listed in PROGRAMS.txt is installed and
+# built with Debian's hardening (hardening-check, run from this machine on the
+# installed files), and tests/package/try_programs.sh runs each one in the new
+# system.
 #
 # The system is a debootstrap --variant=minbase chroot. It is bootstrapped
 # once from the Debian mirror that this machine's apt sources name (or
@@ -24,7 +26,9 @@ fail() {
     exit 1
 }
 [[ $(id -u) -eq 0 ]] || fail "needs root, for debootstrap, chroot and mount"
-command -v debootstrap >/dev/null || fail "debootstrap is not installed (scripts/setup package)"
+for tool in debootstrap hardening-check; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup package)"
+done
 
 # The first URI that the apt sources give for the suite, in deb822 files
 # (*.sources) or one-line ones (sources.list, *.list).
@@ -136,8 +140,14 @@ grep -qx tarnwick-tools <<<"$pulled" || fail "tarnwick-tools is not installed"
 unwanted="$(grep -E -- '-dev$|-dev-bin$|^(gcc|g\+\+|cpp|clang|llvm|binutils|make|cmake|ninja-build)(-[0-9.]+)?$|^(googletest|libgtest|libgmock|libbenchmark)' <<<"$pulled" || true)"
 [[ -z "$unwanted" ]] || fail "the package pulls in build or test packages: $(tr '\n' ' ' <<<"$unwanted")"
 
+say "hardening-check on the installed programs"
 while read -r _ program _; do
     in_root test -x "/usr/bin/$program" || fail "the package does not install /usr/bin/$program"
+    # Every check but control-flow protection, which no program linked on
+    # Debian 12 can have: its C start files are built without it, and its
+    # dpkg-buildflags does not ask for it.
+    hardening-check --nocfprotection "$root/usr/bin/$program" ||
+        fail "/usr/bin/$program lacks some of Debian's hardening"
 done <"$programs"
 
 say "Test tools (not the package's): Xvfb, a window manager, xdotool, xprop, wmctrl, man"

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Runs in the test system that the package was installed in, on an X server
 # (xvfb-run), and tries each program listed in PROGRAMS.txt as a user would:
+# - every program answers --help, and --version with the package's upstream
+#   version (the Debian revision left out), a window program without opening
+#   a window (with no display to open one on); its manual page opens;
 # - a window program ("window PROGRAM TITLE") starts under a window manager;
 #   its window appears with its title and with the icon it read from the
 #   installed data files; closing the window ends it with status 0;
-# - a command-line program ("command PROGRAM") answers --help, and --version
-#   with the package's version; its manual page opens; tarnwick-ip describes
-#   10.0.0.0/8.
+# - tarnwick-ip ("command PROGRAM") describes 10.0.0.0/8.
 # Usage: try_programs.sh PROGRAMS.txt
 set -euo pipefail
 programs="$1"
 version="$(dpkg-query -W -f '${Version}' tarnwick-tools)"
+version="${version%-*}"
 logs=/tmp/try
 mkdir -p "$logs"
 
@@ -42,10 +44,25 @@ start_window_manager() {
     fail "the window manager did not start within 30 s: $(cat "$logs/wm.log")"
 }
 
+# --help, --version and the manual page, with no display.
+try_options() {
+    local program="$1" out
+    echo "== $program"
+    env -u DISPLAY QT_QPA_PLATFORM=xcb timeout 10 "$program" --help >"$logs/$program.help" ||
+        fail "$program --help failed"
+    [[ -s "$logs/$program.help" ]] || fail "$program --help printed nothing"
+    out="$(env -u DISPLAY QT_QPA_PLATFORM=xcb timeout 10 "$program" --version)" ||
+        fail "$program --version failed"
+    [[ "$out" == *"$version"* ]] || fail "$program --version says \"$out\", not $version"
+    if [[ -f "/usr/share/man/man1/$program.1.gz" ]]; then
+        MANWIDTH=80 man "$program" >"$logs/$program.man" || fail "man $program failed"
+        echo "man $program: $(head -n 1 "$logs/$program.man" | tr -s ' ')"
+    fi
+}
+
 try_window() {
     local program="$1" title="$2" pid window sizes status=0
     start_window_manager
-    echo "== $program"
     QT_QPA_PLATFORM=xcb "$program" >"$logs/$program.log" 2>&1 &
     pid=$!
     window="$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)" ||
@@ -64,15 +81,6 @@ try_window() {
 
 try_command() {
     local program="$1" out
-    echo "== $program"
-    "$program" --help >"$logs/$program.help" || fail "$program --help failed"
-    [[ -s "$logs/$program.help" ]] || fail "$program --help printed nothing"
-    out="$("$program" --version)" || fail "$program --version failed"
-    [[ "$out" == *"$version"* ]] || fail "$program --version says \"$out\", not $version"
-    if [[ -f "/usr/share/man/man1/$program.1.gz" ]]; then
-        MANWIDTH=80 man "$program" >"$logs/$program.man" || fail "man $program failed"
-        echo "man $program: $(head -n 1 "$logs/$program.man" | tr -s ' ')"
-    fi
     case "$program" in
         tarnwick-ip)
             out="$(tarnwick-ip describe 10.0.0.0/8)" || fail "tarnwick-ip describe 10.0.0.0/8 failed"
@@ -84,6 +92,7 @@ try_command() {
 }
 
 while read -r -u 3 kind program title; do
+    try_options "$program"
     case "$kind" in
         window) try_window "$program" "$title" ;;
         command) try_command "$program" ;;
