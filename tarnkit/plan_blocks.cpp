@@ -1,6 +1,7 @@
 #include "tarnkit/plan_blocks.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "tarnkit/report.hpp"
 #include "tarnkit/subnet.hpp"
@@ -9,15 +10,6 @@
 namespace tarnkit::plan::detail {
 
 namespace {
-
-bool is_utf8(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t n = utf8::decode(text, at).length;
-        if (n == 0) return false;
-        at += n;
-    }
-    return true;
-}
 
 // In an IPv6 plan, a host count gets a block no smaller than this: one LAN
 // (RFC 7421). A "/len" request keeps its length: a /127 link, a /128 loopback.
@@ -52,6 +44,15 @@ bool overlap(const ip::Network& a, const ip::Network& b) {
 }
 
 }  // namespace
+
+bool is_utf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t n = utf8::decode(text, at).length;
+        if (n == 0) return false;
+        at += n;
+    }
+    return true;
+}
 
 Count to_count(U128 v) {
     Count c = v.hi;
@@ -358,7 +359,7 @@ void for_each_csv_record(
         int lines = 1;
         for (;;) {
             std::string& field = fields.emplace_back();
-            if (text[at] == '"') {
+            if (at < text.size() && text[at] == '"') {
                 ++at;
                 for (;;) {
                     const std::size_t quote = text.find('"', at);
@@ -401,9 +402,14 @@ std::optional<Count> read_digits(std::string_view text) {
     if (text.empty() || text.size() > MOST_DIGITS ||
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    Count n = 0;
-    for (char c : text)
-        n = n * 10 + (c - '0');
+    // Up to 19 digits in a machine word; more, in a count.
+    std::uint64_t word = 0;
+    std::size_t at = 0;
+    for (; at < text.size() && at < 19; ++at)
+        word = word * 10 + static_cast<std::uint64_t>(text[at] - '0');
+    Count n = word;
+    for (; at < text.size(); ++at)
+        n = n * 10 + (text[at] - '0');
     if (n > Count(1) << 128) return std::nullopt;
     return n;
 }

@@ -303,6 +303,9 @@ void name_run(std::size_t count, LineAt&& line_at, std::string& detail, std::vec
         count, line_at, [&](std::size_t k) { return std::to_string(line_at(k)); }, detail, named);
 }
 
+// Whether `text` is UTF-8 throughout.
+bool is_utf8(std::string_view text);
+
 // ---- Requests
 
 // What a request line asks for: a block for a host count, a block of a

@@ -721,6 +721,8 @@ TEST(OpenedFiles, Refusals) {
         {header + "allocated,A,,10.0.0.0/24,,,,\r\nused,B,,10.0.1.0/24,,,,\r\n",
          "Line 3: The status \"used\" is not one of the plan's."},
         {header + "allocated,A,x,10.0.0.0/24,,,,\r\n", "Line 2: x is not a host count."},
+        {header + "allocated,Caf\xe9,,10.0.0.0/24,,,,\r\n",
+         "Line 2: The row holds text that is not UTF-8 (in Caf\xef\xbf\xbd)."},
         {header + "allocated,A,,10.0.0.0/24,,\r\n",
          "Line 2: the row has 6 fields; the header line has 8."},
         {header + "allocated,\"A\r\n,,10.0.0.0/24,,,,\r\n",
@@ -779,6 +781,10 @@ TEST(CsvLists, ReadBackWithTheirLineNumbers) {
     EXPECT_EQ(texts(records.networks), (Strings{"10.1.2.0/23"}));
     ASSERT_EQ(records.findings.size(), 1u);
     EXPECT_EQ(records.findings[0].lines, (std::vector<int>{2}));
+
+    // The last field may end the text, empty.
+    EXPECT_EQ(texts(pl::summarise(blocks_csv + "10.0.2.0/24,,,").networks),
+              (Strings{"10.0.0.0/30", "10.0.0.8/29", "10.0.2.0/24"}));
 
     // A bad row is refused on its own line; a text that only looks like a
     // table is read as a list.
