@@ -128,7 +128,8 @@ Request read_request(std::string_view text, int line, std::size_t number, const 
     if (size.starts_with('/')) {
         r.size = Size::length;
         r.prefix = ip::parse_prefix_length(size.substr(1), parent.version);
-    } else if (size.find_first_of(".:") != std::string_view::npos) {
+    } else if (size.find(':') != std::string_view::npos ||
+               std::count(size.begin(), size.end(), '.') > 1) {
         // An exact block keeps its length, rounded or not.
         read_network_size(size, parent, r);
         r.asked = r.prefix;

@@ -323,7 +323,9 @@ struct Request {
 };
 
 // One request line: "name size" or "size", the size a host count, "/len" or
-// a network. The last word is a network where it holds a "." or a ":".
+// a network. The last word is a network where it holds a ":" or more than
+// one ".": "Cameras 33" asks for 33 hosts, "Cameras 2.5" for a count it
+// refuses.
 Request read_request(std::string_view text, int line, std::size_t number, const ip::Network& parent,
                      bool nibble);
 // Every request line of `requests`, at most MOST_REQUESTS.

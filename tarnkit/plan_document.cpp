@@ -37,7 +37,9 @@ constexpr StatusName STATUS_NAMES[] = {
 };
 
 // Where a text being read comes from, for the words of a refusal: a file by
-// its name, or (no name) a text handed over.
+// its name, or (no name) a text handed over. A refusal about a part of a
+// file is the file's name and what a text's refusal says: "plan.json: Block
+// 3: ...".
 struct Source {
     std::string name;
 
@@ -46,8 +48,7 @@ struct Source {
     // Before a refusal about one part of the file.
     std::string lead() const { return name.empty() ? "" : name + ": "; }
     std::string block(std::size_t number) const {
-        const std::string n = std::to_string(number);
-        return name.empty() ? "Block " + n + ": " : name + ", block " + n + ": ";
+        return lead() + "Block " + std::to_string(number) + ": ";
     }
 };
 
@@ -235,29 +236,30 @@ ip::Network holder_of(std::span<const ip::Network> networks, const Source& src) 
 }
 
 // A plan's CSV, or a document's: the rows that are not free, and the
-// parent that all the rows fill.
+// parent that all the rows fill. A refusal names its line.
 Document csv_document(std::string_view text, const CsvTable& table, const Source& src) {
     const auto name = table.field("name"), hosts = table.field("hosts"),
                status = table.field("status"), note = table.field("note");
     Document doc;
     std::vector<ip::Network> rows;
-    for_each_csv_row(text, table, [&](int line, std::span<const std::string> fields, int) {
-        on_line(line, [&] {
-            const ip::Network typed = ip::read_network(fields[table.network]);
-            rows.push_back(ip::masked(typed));
-            if (fields[*status] == "free") return;
-            const std::optional<Status> s = status_from_name(fields[*status]);
-            if (!s)
-                refuse("The status \"" + excerpt(fields[*status]) + "\" is not one of the plan's");
-            for (const auto& text : {fields[*name], note ? fields[*note] : std::string()})
-                if (!is_utf8(text)) refuse("The row holds text that is not UTF-8", text);
-            std::optional<Count> asked;
-            if (!fields[*hosts].empty()) {
-                asked = read_digits(fields[*hosts]);
-                if (!asked) refuse(excerpt(fields[*hosts]) + " is not a host count");
-            }
-            doc.blocks.push_back({rows.back(), fields[*name], std::move(asked), *s,
-                                  note ? fields[*note] : std::string()});
+    const auto read_row = [&](std::span<const std::string> fields) {
+        rows.push_back(ip::masked(ip::read_network(fields[table.network])));
+        if (fields[*status] == "free") return;
+        const std::optional<Status> s = status_from_name(fields[*status]);
+        if (!s) refuse("The status \"" + excerpt(fields[*status]) + "\" is not one of the plan's");
+        for (const auto& text : {fields[*name], note ? fields[*note] : std::string()})
+            if (!is_utf8(text)) refuse("The row holds text that is not UTF-8", text);
+        std::optional<Count> asked;
+        if (!fields[*hosts].empty()) {
+            asked = read_digits(fields[*hosts]);
+            if (!asked) refuse(excerpt(fields[*hosts]) + " is not a host count");
+        }
+        doc.blocks.push_back({rows.back(), fields[*name], std::move(asked), *s,
+                              note ? fields[*note] : std::string()});
+    };
+    with_lead(src.lead(), [&] {
+        for_each_csv_row(text, table, [&](int line, std::span<const std::string> fields, int) {
+            on_line(line, [&] { read_row(fields); });
         });
     });
     doc.parent = holder_of(rows, src);
@@ -266,11 +268,13 @@ Document csv_document(std::string_view text, const CsvTable& table, const Source
 }
 
 // A list's CSV: its networks, one a line.
-std::string csv_list(std::string_view text, const CsvTable& table) {
+std::string csv_networks(std::string_view text, const CsvTable& table, const Source& src) {
     std::string list;
-    for_each_csv_row(text, table, [&](int, std::span<const std::string> fields, int) {
-        list += fields[table.network];
-        list += '\n';
+    with_lead(src.lead(), [&] {
+        for_each_csv_row(text, table, [&](int, std::span<const std::string> fields, int) {
+            list += fields[table.network];
+            list += '\n';
+        });
     });
     return list;
 }
@@ -317,7 +321,7 @@ OpenedFile opened(std::string_view text, const Source& src) {
     if (!table) refuse_not_a_plan(src);
     if (table->kind == CsvKind::plan || table->kind == CsvKind::document)
         return {csv_document(text, *table, src), {}, {}};
-    return {std::nullopt, csv_list(text, *table), std::nullopt};
+    return {std::nullopt, csv_networks(text, *table, src), std::nullopt};
 }
 
 // ---- Checking

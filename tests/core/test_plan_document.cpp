@@ -249,12 +249,17 @@ TEST_F(DocumentFiles, RefusalsNameTheFile) {
         {broken,
          "broken.json is not valid JSON at line 1, column 12: the text ends where a value "
          "should be."},
-        {block, "block.json, block 1: 10.1.0.1/16 has host bits set; the network is 10.1.0.0/16."},
+        {block, "block.json: Block 1: 10.1.0.1/16 has host bits set; the network is 10.1.0.0/16."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(refusal([&] { pl::load_document(c.path); }), c.message);
     EXPECT_EQ(refusal([&] { pl::open_file(text); }),
               "notes.txt is not a Tarnwick plan, or an export of the planner.");
+    const fs::path csv = write("plan.csv",
+                               "status,name,hosts,network,first,last,usable,total\r\n"
+                               "allocated,A,,10.0.0.0/24,,,,\r\nallocated,B,,10.0.1.x/24,,,,\r\n");
+    EXPECT_EQ(refusal([&] { pl::open_file(csv); }),
+              "plan.csv: Line 3: x is not a number from 0 to 255 (in 10.0.1.x).");
     EXPECT_EQ(refusal([&] { pl::open_file(folder / "missing.csv"); }),
               "Could not open missing.csv: no such file.");
 }
@@ -410,6 +415,9 @@ TEST(DocumentPlace, Refusals) {
          "Line 3: no free block of /25 is left in 10.20.0.0/22; the largest free block is a /26."},
         {"A /21", "Line 1: A needs a /21, larger than 10.20.0.0/22."},
         {"A 0", "Line 1: How many hosts?"},
+        {"A 2.5",
+         "Line 1: The host count must be a whole number, without a decimal point (in "
+         "2.5)."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(refusal([&] { pl::place(office(), c.requests); }), c.message) << c.requests;
@@ -721,6 +729,7 @@ TEST(OpenedFiles, Refusals) {
         {header + "allocated,A,,10.0.0.0/24,,,,\r\nused,B,,10.0.1.0/24,,,,\r\n",
          "Line 3: The status \"used\" is not one of the plan's."},
         {header + "allocated,A,x,10.0.0.0/24,,,,\r\n", "Line 2: x is not a host count."},
+        {header + "allocated,A,2.5,10.0.0.0/24,,,,\r\n", "Line 2: 2.5 is not a host count."},
         {header + "allocated,Caf\xe9,,10.0.0.0/24,,,,\r\n",
          "Line 2: The row holds text that is not UTF-8 (in Caf\xef\xbf\xbd)."},
         {header + "allocated,A,,10.0.0.0/24,,\r\n",
