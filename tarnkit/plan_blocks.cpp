@@ -28,12 +28,6 @@ void read_network_size(std::string_view size, const ip::Network& parent, Request
     r.prefix = block.prefix;
 }
 
-// A block's name in a refusal: its name and network, or the network alone.
-std::string block_name(std::string_view name, const ip::Network& net) {
-    if (name.empty()) return ip::cidr_text(net);
-    return excerpt(name) + " (" + ip::cidr_text(net) + ")";
-}
-
 bool overlap(const ip::Network& a, const ip::Network& b) {
     return a.version == b.version &&
            holds(a.prefix < b.prefix ? a : b, a.prefix < b.prefix ? b : a);
@@ -86,6 +80,19 @@ void refuse_too_many_lines() {
 
 std::string_view entry_text(std::string_view line) {
     return utf8::trim(line.substr(0, line.find('#')));
+}
+
+std::string block_name(std::string_view name, const ip::Network& net) {
+    const std::string cidr = ip::cidr_text(ip::masked(net));
+    name = utf8::trim(name);
+    return name.empty() ? cidr : excerpt(name) + " (" + cidr + ")";
+}
+
+std::string quoted_text(std::string_view text) {
+    std::string out(1, '"');
+    out += excerpt(text);
+    out += '"';
+    return out;
 }
 
 std::string plural(std::size_t n, std::string_view word) {
@@ -263,7 +270,7 @@ std::vector<U128> place_requests(const std::vector<Request>& wanted, std::span<c
         std::string other;
         for (const Block& b : taken)
             if (overlap(b.network, net)) {
-                other = block_name(b.name, ip::masked(b.network));
+                other = block_name(b.name, b.network);
                 break;
             }
         for (std::size_t j = 0; j < i && other.empty(); ++j)

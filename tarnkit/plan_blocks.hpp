@@ -228,6 +228,14 @@ class FirstCases {
     std::size_t _size = 0;
 };
 
+// A block as findings and refusals name it: "Sales (10.20.1.0/25)", its
+// name trimmed; its network alone where it has no name.
+std::string block_name(std::string_view name, const ip::Network& net);
+
+// A name or other user text as a finding or a refusal quotes it: its
+// excerpt in double quotes.
+std::string quoted_text(std::string_view text);
+
 // "1 more line", "3 more lines"; with `word` "block", "3 more blocks".
 std::string plural(std::size_t n, std::string_view word);
 

@@ -96,7 +96,7 @@ Value* member(Value& object, std::string_view key) {
 
 // A value as a refusal quotes it: a text in double quotes, anything else as JSON.
 std::string quoted(const Json& value) {
-    if (value.is_string()) return '"' + excerpt(value.get_ref<const std::string&>()) + '"';
+    if (value.is_string()) return quoted_text(value.get_ref<const std::string&>());
     return excerpt(value.dump());
 }
 
@@ -132,7 +132,7 @@ std::optional<Count> hosts_member(const Json& object) {
 Status status_member(Json& object) {
     const std::string name = text_member(object, "status", status_name(Status::allocated));
     const std::optional<Status> status = status_from_name(name);
-    if (!status) refuse("The status \"" + excerpt(name) + "\" is neither allocated nor reserved");
+    if (!status) refuse("The status " + quoted_text(name) + " is neither allocated nor reserved");
     return *status;
 }
 
@@ -246,7 +246,7 @@ Document csv_document(std::string_view text, const CsvTable& table, const Source
         rows.push_back(ip::masked(ip::read_network(fields[table.network])));
         if (fields[*status] == "free") return;
         const std::optional<Status> s = status_from_name(fields[*status]);
-        if (!s) refuse("The status \"" + excerpt(fields[*status]) + "\" is not one of the plan's");
+        if (!s) refuse("The status " + quoted_text(fields[*status]) + " is not one of the plan's");
         for (const auto& text : {fields[*name], note ? fields[*note] : std::string()})
             if (!is_utf8(text)) refuse("The row holds text that is not UTF-8", text);
         std::optional<Count> asked;
@@ -326,11 +326,8 @@ OpenedFile opened(std::string_view text, const Source& src) {
 
 // ---- Checking
 
-// A block as a finding names it: its name and network, or its network alone.
 std::string block_words(const Block& b) {
-    const std::string cidr = ip::cidr_text(ip::masked(b.network));
-    const std::string_view name = utf8::trim(b.name);
-    return name.empty() ? cidr : excerpt(name) + " (" + cidr + ")";
+    return block_name(b.name, b.network);
 }
 
 std::optional<PendingFinding> outside_finding(const Document& doc, const ip::Network& parent) {
@@ -436,9 +433,7 @@ std::optional<PendingFinding> names_finding(const Document& doc) {
     return make_finding(
         FindingKind::duplicate_names, "Used more than once", cases, std::move(lines),
         [&](const Case& c, std::string& detail, auto& named) {
-            detail += '"';
-            detail += excerpt(names[c.a]);
-            detail += "\" on ";
+            detail += quoted_text(names[c.a]) + " on ";
             name_run(
                 c.b, [&](std::size_t k) { return static_cast<int>(block_of_name(c.a, k) + 1); },
                 [&](std::size_t k) {

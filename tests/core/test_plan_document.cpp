@@ -14,6 +14,7 @@
 
 #include "refusal.hpp"
 #include "tarnkit/ip.hpp"
+#include "tarnkit/json.hpp"
 #include "tarnkit/plan.hpp"
 #include "tarnkit/plan_document.hpp"
 #include "tarnkit/report.hpp"
@@ -63,7 +64,12 @@ std::string file_text(std::string_view parent, const Strings& blocks) {
                       std::string(parent) + "\",\n  \"nibble\": false,\n  \"blocks\": [";
     for (std::size_t i = 0; i < blocks.size(); ++i)
         out += std::string(i ? "," : "") + "\n    {\n" + blocks[i] + "\n    }";
-    return out + (blocks.empty() ? "]" : "\n  ]") + "\n}\n";
+    out += (blocks.empty() ? "]" : "\n  ]") + std::string("\n}\n");
+    // The layout's line breaks are the system's.
+    std::string text;
+    for (char c : out)
+        text += c == '\n' ? std::string(tarnkit::json::LINE_BREAK) : std::string(1, c);
+    return text;
 }
 
 const pl::Document& office() {
