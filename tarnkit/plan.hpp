@@ -8,6 +8,12 @@
 // "first-last" (a hyphen or an en dash, with or without spaces around it).
 // A bad line throws InputError "Line N: " and the reader's message.
 //
+// A list whose first line is the header line of one of the kit's own CSV
+// tables (report.hpp: descriptions, blocks, a plan, a plan document) is read
+// as the list of each row's network ("cidr" for descriptions), the rows of
+// free blocks left out; as a range list, as the ranges of those networks.
+// Line numbers are the CSV's, a quoted line break counted.
+//
 // A list's findings come in this order: the warnings "Outside the parent"
 // and "Overlapping entries", then the notices "Duplicate entries", "Host bits
 // set" and "Inside another entry"; a plan's, the notices "Rounded to nibble
@@ -109,9 +115,10 @@ struct Plan {
 // One request a line, with the comments and blank lines of a list: "name
 // hosts", "hosts" alone (named "Subnet N", the Nth request), "name /len", or
 // "name NETWORK", an exact block (the last word a network or an address, as
-// parse_network reads it, where it holds a "." or a ":"). Exact blocks are
-// taken first, in line order: one with host bits set, outside the parent or
-// overlapping one taken before is refused naming its line. The others are
+// parse_network reads it, where it holds a ":" or more than one "."). Exact blocks are
+// taken first, in line order: one with host bits set, outside the parent,
+// overlapping one taken before or, with `nibble` in IPv6, of a length that
+// is not a multiple of 4 is refused naming its line. The others are
 // sized as fit sizes them, in IPv6 at least a /64 for a host count (a "/len"
 // request keeps its length), and placed largest first, ties in line order,
 // each at the lowest free address aligned to its size.

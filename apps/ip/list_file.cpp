@@ -26,8 +26,11 @@ bool read_all(std::FILE* file, const std::string& too_large, std::string& out) {
     constexpr std::size_t most = MOST_LIST_BYTES + 1;
     std::vector<std::string> pieces;
     std::size_t total = out.size();
+    // Pieces from 64 KiB up to READ_CHUNK, doubling: a short list takes little room.
+    std::size_t piece = std::size_t{64} << 10;
     for (;;) {
-        const std::size_t want = std::min(READ_CHUNK, most - total);
+        const std::size_t want = std::min(piece, most - total);
+        piece = std::min(2 * piece, READ_CHUNK);
         if (out.capacity() - out.size() < want) {
             pieces.emplace_back();
             pieces.back().reserve(want);

@@ -14,6 +14,7 @@
 
 #include "refusal.hpp"
 #include "tarnkit/ip.hpp"
+#include "tarnkit/json.hpp"
 #include "tarnkit/plan.hpp"
 #include "tarnkit/plan_blocks.hpp"
 #include "tarnkit/plan_document.hpp"
@@ -64,7 +65,12 @@ std::string file_text(std::string_view parent, const Strings& blocks) {
                       std::string(parent) + "\",\n  \"nibble\": false,\n  \"blocks\": [";
     for (std::size_t i = 0; i < blocks.size(); ++i)
         out += std::string(i ? "," : "") + "\n    {\n" + blocks[i] + "\n    }";
-    return out + (blocks.empty() ? "]" : "\n  ]") + "\n}\n";
+    out += (blocks.empty() ? "]" : "\n  ]") + std::string("\n}\n");
+    // The layout's line breaks are the system's.
+    std::string text;
+    for (char c : out)
+        text += c == '\n' ? std::string(tarnkit::json::LINE_BREAK) : std::string(1, c);
+    return text;
 }
 
 const pl::Document& office() {
@@ -250,12 +256,17 @@ TEST_F(DocumentFiles, RefusalsNameTheFile) {
         {broken,
          "broken.json is not valid JSON at line 1, column 12: the text ends where a value "
          "should be."},
-        {block, "block.json, block 1: 10.1.0.1/16 has host bits set; the network is 10.1.0.0/16."},
+        {block, "block.json: Block 1: 10.1.0.1/16 has host bits set; the network is 10.1.0.0/16."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(refusal([&] { pl::load_document(c.path); }), c.message);
     EXPECT_EQ(refusal([&] { pl::open_file(text); }),
               "notes.txt is not a Tarnwick plan, or an export of the planner.");
+    const fs::path csv = write("plan.csv",
+                               "status,name,hosts,network,first,last,usable,total\r\n"
+                               "allocated,A,,10.0.0.0/24,,,,\r\nallocated,B,,10.0.1.x/24,,,,\r\n");
+    EXPECT_EQ(refusal([&] { pl::open_file(csv); }),
+              "plan.csv: Line 3: x is not a number from 0 to 255 (in 10.0.1.x).");
     EXPECT_EQ(refusal([&] { pl::open_file(folder / "missing.csv"); }),
               "Could not open missing.csv: no such file.");
 }
@@ -411,6 +422,9 @@ TEST(DocumentPlace, Refusals) {
          "Line 3: no free block of /25 is left in 10.20.0.0/22; the largest free block is a /26."},
         {"A /21", "Line 1: A needs a /21, larger than 10.20.0.0/22."},
         {"A 0", "Line 1: How many hosts?"},
+        {"A 2.5",
+         "Line 1: The host count must be a whole number, without a decimal point (in "
+         "2.5)."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(refusal([&] { pl::place(office(), c.requests); }), c.message) << c.requests;
@@ -423,11 +437,19 @@ TEST(DocumentPlace, Ipv6BlocksAndNibbles) {
               (Strings{"2001:db8::/64 Core - allocated", "2001:db8:0:1::/64 A 10 allocated",
                        "2001:db8:0:2::/127 C - allocated", "2001:db8:0:4::/62 B - allocated",
                        "2001:db8:0:8::/62 E - allocated", "2001:db8:0:ff::/64 D - allocated"}));
-    // With nibbles, lengths rounded down to a multiple of 4; an exact block keeps its own.
+    // With nibbles, lengths rounded down to a multiple of 4; an exact block
+    // cannot be rounded, so it must be on a nibble boundary already.
     EXPECT_EQ(placed_of(pl::place(document("2001:db8::/56", blocks, true), requests)),
               (Strings{"2001:db8::/64 Core - allocated", "2001:db8:0:1::/64 A 10 allocated",
                        "2001:db8:0:2::/124 C - allocated", "2001:db8:0:10::/60 B - allocated",
                        "2001:db8:0:20::/60 E - allocated", "2001:db8:0:ff::/64 D - allocated"}));
+    EXPECT_EQ(
+        refusal([&] { pl::place(document("2001:db8::/56", blocks, true), "X 2001:db8::/63"); }),
+        "Line 1: 2001:db8::/63 is not on a nibble boundary: on nibble boundaries, a block's "
+        "prefix length is a multiple of 4.");
+    EXPECT_EQ(
+        placed_of(pl::place(document("2001:db8::/56", blocks), "X 2001:db8:0:80::/63")).back(),
+        "2001:db8:0:80::/63 X - allocated");
     EXPECT_EQ(refusal([&] { pl::place(document("2001:db8::/62", {}, true), "A /63"); }),
               "Line 1: A needs a /60 after rounding to nibble boundaries, larger than "
               "2001:db8::/62.");
@@ -593,11 +615,12 @@ TEST(AllocateExactBlocks, TakenFirstAndListedInLineOrder) {
     EXPECT_TRUE(p.free.empty());
     EXPECT_EQ(texts(pl::allocate("10.0.0.0/24", "10.0.0.0/26\n").free),
               (Strings{"10.0.0.64/26", "10.0.0.128/25"}));
-    EXPECT_EQ(
-        texts(pl::allocate("2001:db8::/60", "A 2001:db8:0:4::/62\nB /64", true).free),
-        (Strings{"2001:db8:0:1::/64", "2001:db8:0:2::/64", "2001:db8:0:3::/64", "2001:db8:0:8::/64",
-                 "2001:db8:0:9::/64", "2001:db8:0:a::/64", "2001:db8:0:b::/64", "2001:db8:0:c::/64",
-                 "2001:db8:0:d::/64", "2001:db8:0:e::/64", "2001:db8:0:f::/64"}));
+    Strings sixty_fours;
+    for (const char* nibble :
+         {"1", "2", "3", "4", "5", "6", "7", "9", "a", "b", "c", "d", "e", "f"})
+        sixty_fours.push_back("2001:db8:0:" + std::string(nibble) + "::/64");
+    EXPECT_EQ(texts(pl::allocate("2001:db8::/60", "A 2001:db8:0:8::/64\nB /64", true).free),
+              sixty_fours);
     struct Case {
         std::string requests;
         std::string message;
@@ -723,6 +746,9 @@ TEST(OpenedFiles, Refusals) {
         {header + "allocated,A,,10.0.0.0/24,,,,\r\nused,B,,10.0.1.0/24,,,,\r\n",
          "Line 3: The status \"used\" is not one of the plan's."},
         {header + "allocated,A,x,10.0.0.0/24,,,,\r\n", "Line 2: x is not a host count."},
+        {header + "allocated,A,2.5,10.0.0.0/24,,,,\r\n", "Line 2: 2.5 is not a host count."},
+        {header + "allocated,Caf\xe9,,10.0.0.0/24,,,,\r\n",
+         "Line 2: The row holds text that is not UTF-8 (in Caf\xef\xbf\xbd)."},
         {header + "allocated,A,,10.0.0.0/24,,\r\n",
          "Line 2: the row has 6 fields; the header line has 8."},
         {header + "allocated,\"A\r\n,,10.0.0.0/24,,,,\r\n",
@@ -730,6 +756,8 @@ TEST(OpenedFiles, Refusals) {
         {"{\"allocations\": [{\"name\": \"A\", \"block\": {\"cidr\": \"10.0.0.x/24\"}}], "
          "\"parent\": \"10.0.0.0/16\"}",
          "Block 1: x is not a number from 0 to 255 (in 10.0.0.x)."},
+        {"{\"parent\": \"10.0.0.0/16\", \"nibble\": false, \"blocks\": [{\"name\": \"A\"}]}",
+         "Block 1: The block has no \"block\"."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(refusal([&] { pl::read_opened(c.text); }), c.message) << c.text;
@@ -781,6 +809,10 @@ TEST(CsvLists, ReadBackWithTheirLineNumbers) {
     EXPECT_EQ(texts(records.networks), (Strings{"10.1.2.0/23"}));
     ASSERT_EQ(records.findings.size(), 1u);
     EXPECT_EQ(records.findings[0].lines, (std::vector<int>{2}));
+
+    // The last field may end the text, empty.
+    EXPECT_EQ(texts(pl::summarise(blocks_csv + "10.0.2.0/24,,,").networks),
+              (Strings{"10.0.0.0/30", "10.0.0.8/29", "10.0.2.0/24"}));
 
     // A bad row is refused on its own line; a text that only looks like a
     // table is read as a list.
