@@ -8,6 +8,7 @@
 #include <QUndoStack>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,19 +51,31 @@ class DocumentModel : public QObject {
     void place(const tarnkit::ip::Network& parent, bool nibble, std::string requests,
                std::function<void(const std::string& text)> requests_shown);
 
-    // Puts `doc` in place of the document as a step of its own (for the
-    // steps' own use); updates free() and findings() and signals changed().
-    void replace(tarnkit::plan::Document doc);
+    // The network of the block that the last step done, undone or redone
+    // changed (the first block placed, for a place step); nothing after reset().
+    const std::optional<tarnkit::ip::Network>& edited() const { return _edited; }
 
   signals:
     void changed();
 
   private:
     void _derive();
+    // Refuses every edit of a read-only document.
+    void _editable() const;
+    // Block `block` of an editable document, or a refusal.
+    const tarnkit::plan::Block& _block(std::size_t block) const;
+    void _push(const std::string& text, std::function<void()> redo, std::function<void()> undo);
+    // A step that puts `to` in place of `from` at index `at`; nothing in
+    // `from` inserts a block there, nothing in `to` removes it.
+    void _change(const std::string& text, std::size_t at, std::optional<tarnkit::plan::Block> from,
+                 std::optional<tarnkit::plan::Block> to);
+    void _put(std::size_t at, const std::optional<tarnkit::plan::Block>& from,
+              const std::optional<tarnkit::plan::Block>& to);
 
     tarnkit::plan::Document _doc;
     std::vector<tarnkit::ip::Network> _free;
     std::vector<tarnkit::plan::Finding> _findings;
     QUndoStack _stack;
     bool _read_only = false;
+    std::optional<tarnkit::ip::Network> _edited;
 };
