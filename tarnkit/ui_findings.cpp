@@ -1,4 +1,4 @@
-// Finding rows, the save dialog and message boxes.
+// Finding rows, the file dialogs and message boxes.
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
@@ -132,6 +132,18 @@ QString save_dialog(const QString& default_name, const QString& kind, const QStr
     return chosen.isEmpty() ? QString() : chosen.constFirst();
 }
 
+QString open_dialog(const QString& kind, const QString& patterns) {
+    QFileDialog dialog;
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({kind + QStringLiteral(" (") + patterns + QStringLiteral(")"),
+                           QStringLiteral("All files (*.*)")});
+    dialog.selectNameFilter(dialog.nameFilters().constFirst());
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.constFirst();
+}
+
 namespace {
 
 void message(QMessageBox::Icon icon, const QString& title, const QString& text) {
@@ -147,6 +159,21 @@ void warn(const QString& title, const QString& text) {
 
 void inform(const QString& title, const QString& text) {
     message(QMessageBox::Information, title, text);
+}
+
+SaveAnswer ask_save(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, title, text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Save:
+            return SaveAnswer::save;
+        case QMessageBox::Discard:
+            return SaveAnswer::discard;
+        default:
+            return SaveAnswer::cancel;
+    }
 }
 
 }  // namespace tarnkit::ui
