@@ -159,6 +159,7 @@ const DocumentCommand DOCUMENT_COMMANDS[] = {
     {"Save as\u2026", &Planner::save_as_dialog, QKeySequence::SaveAs, "Ctrl+Shift+S"},
 };
 constexpr std::size_t SAVE_COMMAND = 2;
+constexpr std::size_t SAVE_AS_COMMAND = 3;
 
 std::size_t index_of(Job job) {
     std::size_t i = 0;
@@ -327,7 +328,10 @@ Planner::Planner(const fs::path& session)
 
 Planner::~Planner() {
     _finish();
-    // The view before the model it shows.
+    // The model goes first: its last signals (the stack's, as it is
+    // destroyed) are for no one, and its view is gone before it.
+    _state->model.disconnect(app.root);
+    undo_stack->disconnect(app.root);
     delete _state->view;
 }
 
@@ -755,9 +759,13 @@ void Planner::_poll_document() {
 }
 
 void Planner::_read_only_look() {
+    // Save as with any document; Save with one that this window may write.
     const bool editable = _state->has_document && !_state->model.read_only();
-    _state->commands[SAVE_COMMAND]->setEnabled(editable);
-    _state->command_keys[SAVE_COMMAND]->setEnabled(editable);
+    for (std::size_t i = 0; i < std::size(DOCUMENT_COMMANDS); ++i) {
+        const bool on = i == SAVE_COMMAND ? editable : i != SAVE_AS_COMMAND || _state->has_document;
+        _state->commands[i]->setEnabled(on);
+        _state->command_keys[i]->setEnabled(on);
+    }
     if (_state->view) _state->view->set_read_only(_state->model.read_only());
 }
 
@@ -841,6 +849,7 @@ Session Planner::_snapshot() const {
 }
 
 void Planner::_restore() {
+    _read_only_look();
     const Session defaults = default_session();
     LoadedSession loaded;
     if (_state->claim) loaded = load_session(_state->claim->file(), defaults);
