@@ -15,6 +15,7 @@
 
 #include "tarnkit/error.hpp"
 #include "tarnkit/ip.hpp"
+#include "tarnkit/plan_blocks.hpp"
 #include "tarnkit/utf8.hpp"
 #include "tarnkit/workers.hpp"
 
@@ -23,43 +24,9 @@ namespace tarnkit::plan {
 namespace {
 
 using ip::U128;
+using namespace detail;
 
-// ---- 128-bit arithmetic
-
-constexpr U128 ONE{0, 1};
-
-constexpr U128 minus(U128 a, U128 b) {
-    return {a.hi - b.hi - (a.lo < b.lo ? 1 : 0), a.lo - b.lo};
-}
-
-// The highest address of a family.
-constexpr U128 top(int version) {
-    return ip::hostmask(version, 0);
-}
-
-// The number of bits up to the highest one; 0 for 0.
-int bit_length(U128 v) {
-    return v.hi != 0 ? 128 - std::countl_zero(v.hi) : 64 - std::countl_zero(v.lo);
-}
-
-// 128 for 0.
-int trailing_zeros(U128 v) {
-    return v.lo != 0 ? std::countr_zero(v.lo) : v.hi != 0 ? 64 + std::countr_zero(v.hi) : 128;
-}
-
-Count to_count(U128 v) {
-    Count c = v.hi;
-    c <<= 64;
-    c += v.lo;
-    return c;
-}
-
-// ---- Address intervals and blocks
-
-struct Interval {
-    U128 first;
-    U128 last;
-};
+// ---- Address intervals
 
 // Counts the addresses of disjoint intervals. Their spans (size minus one)
 // add up to at most 2^128 minus their number, so the sum fits in 128 bits.
@@ -95,81 +62,7 @@ std::string interval_text(const Interval& i, int version) {
     return address(i.first, version) + "-" + address(i.last, version);
 }
 
-// Calls take(first, prefix) for each of the fewest aligned blocks that cover
-// `i`, ascending.
-template <class Take>
-void for_each_block(Interval i, int version, Take&& take) {
-    const int w = ip::width(version);
-    for (;;) {
-        const U128 span = minus(i.last, i.first);
-        const int fits = span == top(6) ? 128 : bit_length(span + ONE) - 1;
-        const int bits = std::min({trailing_zeros(i.first), fits, w});
-        take(i.first, w - bits);
-        const U128 block_last = i.first | ip::hostmask(version, w - bits);
-        if (block_last == i.last) return;
-        i.first = block_last + ONE;
-    }
-}
-
-// Appends to `out` the blocks of each interval that `each(take)` gives, in
-// order; `each` is called twice, to count the blocks and then to make them,
-// so that `out` takes no more room than they need.
-template <class Each>
-void append_blocks(int version, Each&& each, std::vector<ip::Network>& out) {
-    std::size_t count = out.size();
-    each([&](const Interval& i) { for_each_block(i, version, [&](U128, int) { ++count; }); });
-    out.reserve(count);
-    each([&](const Interval& i) {
-        for_each_block(i, version, [&](U128 first, int prefix) {
-            out.push_back({first, version, prefix});
-        });
-    });
-}
-
-// The fewest blocks that cover `i`, ascending.
-std::vector<ip::Network> blocks_of(const Interval& i, int version) {
-    std::vector<ip::Network> out;
-    append_blocks(
-        version, [&](auto&& take) { take(i); }, out);
-    return out;
-}
-
 // ---- Reading lists
-
-[[noreturn]] void refuse_too_many_lines() {
-    refuse("A list has at most " + subnet::grouped(INT_MAX) + " lines; this one has more.");
-}
-
-// Calls take(line, text) for every line of `list`, the text without its LF
-// and the CR before it; lines are numbered from `before` + 1.
-template <class Take>
-void for_each_line(std::string_view list, Take&& take, int before = 0) {
-    int line = before;
-    while (!list.empty()) {
-        if (line == INT_MAX) refuse_too_many_lines();
-        ++line;
-        const std::size_t lf = list.find('\n');
-        std::string_view text = list.substr(0, lf);
-        list.remove_prefix(lf == std::string_view::npos ? list.size() : lf + 1);
-        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        take(line, text);
-    }
-}
-
-// A line's entry: without its comment and the white space around it.
-std::string_view entry_text(std::string_view line) {
-    return utf8::trim(line.substr(0, line.find('#')));
-}
-
-// `read()`, with the line number before the message of any refusal.
-template <class Read>
-auto on_line(int line, Read&& read) {
-    try {
-        return read();
-    } catch (const InputError& e) {
-        refuse("Line " + std::to_string(line) + ": " + e.what());
-    }
-}
 
 // The range dash: a hyphen or an en dash, and its length.
 std::pair<std::size_t, std::size_t> find_dash(std::string_view text) {
@@ -247,8 +140,6 @@ struct Retyped {
     int line;
     ip::Network typed;
 };
-
-constexpr std::size_t NAMED_CASES = 3;
 
 // Each family sorted by first address, then last address from the highest,
 // then line. Findings number the entries IPv4 first, then IPv6. Of the
@@ -357,15 +248,6 @@ constexpr auto entry_order = [](const auto& a, const auto& b) {
     if (a.last != b.last) return b.last < a.last;
     return a.line < b.line;
 };
-
-U128 operator^(U128 a, U128 b) {
-    return {a.hi ^ b.hi, a.lo ^ b.lo};
-}
-U128 operator>>(U128 a, int bits) {
-    if (bits == 0) return a;
-    if (bits >= 64) return {0, a.hi >> (bits - 64)};
-    return {a.hi >> bits, (a.lo >> bits) | (a.hi << (64 - bits))};
-}
 
 // The number of the bits that differ between the lowest and the highest
 // first address of `entries`: below them, the list's addresses begin to differ.
@@ -560,120 +442,6 @@ void for_each_merged(const Entries<Entry>& entries, int version, Take&& take) {
 
 // ---- Findings
 
-// One case of a finding: `line` orders the cases; `a` and `b` are indexes
-// into the entries (or the retyped networks) that the case is about.
-struct Case {
-    int line;
-    std::size_t a;
-    std::size_t b;
-
-    friend bool operator<(const Case& x, const Case& y) {
-        return std::tie(x.line, x.a, x.b) < std::tie(y.line, y.a, y.b);
-    }
-};
-
-// The first NAMED_CASES cases of a finding in case order, of however many
-// are added: a finding names these and counts the rest by their lines.
-class FirstCases {
-  public:
-    void add(const Case& c) {
-        if (_size == NAMED_CASES && !(c < _cases[_size - 1])) return;
-        std::size_t at = std::min(_size, NAMED_CASES - 1);
-        for (; at > 0 && c < _cases[at - 1]; --at)
-            _cases[at] = _cases[at - 1];
-        _cases[at] = c;
-        _size = std::min(_size + 1, NAMED_CASES);
-    }
-    bool empty() const { return _size == 0; }
-    std::span<const Case> cases() const { return {_cases.data(), _size}; }
-
-  private:
-    std::array<Case, NAMED_CASES> _cases{};
-    std::size_t _size = 0;
-};
-
-std::string plural(std::size_t n, std::string_view word) {
-    return subnet::grouped(n) + " " + std::string(word) + (n == 1 ? "" : "s");
-}
-
-// The lines a finding is about, a bit a line of the list while its entries
-// are held; made into the finding's ascending numbers once they are given back.
-class LineSet {
-  public:
-    explicit LineSet(std::size_t lines) : _seen(lines + 1) {}
-
-    void add(int line) {
-        const auto at = static_cast<std::size_t>(line);
-        if (_seen[at]) return;
-        _seen[at] = true;
-        ++_size;
-    }
-    std::size_t size() const { return _size; }
-    bool empty() const { return _size == 0; }
-    std::vector<int> numbers() const {
-        std::vector<int> out;
-        out.reserve(_size);
-        for (std::size_t line = 0; line < _seen.size(); ++line)
-            if (_seen[line]) out.push_back(static_cast<int>(line));
-        return out;
-    }
-
-  private:
-    std::vector<bool> _seen;
-    std::size_t _size = 0;
-};
-
-// A finding made while the list's entries are held, its lines still a set.
-struct PendingFinding {
-    Finding finding;
-    LineSet lines;
-};
-
-std::vector<Finding> finished(std::vector<PendingFinding> pending) {
-    std::vector<Finding> out;
-    for (PendingFinding& p : pending) {
-        p.finding.lines = p.lines.numbers();
-        p.lines = LineSet(0);
-        out.push_back(std::move(p.finding));
-    }
-    return out;
-}
-
-// `name(case, detail, named)` appends a case's words to the detail and the
-// lines it names to `named`.
-template <class Name>
-PendingFinding make_finding(FindingKind kind, std::string_view lead, const FirstCases& cases,
-                            LineSet lines, Name&& name) {
-    const FindingAbout& about = finding_about(kind);
-    Finding f{
-        kind, std::string(about.severity), std::string(about.title), std::string(lead) + ": ", {}};
-    std::vector<int> named;
-    for (const Case& c : cases.cases()) {
-        if (!named.empty()) f.detail += "; ";
-        name(c, f.detail, named);
-    }
-    std::sort(named.begin(), named.end());
-    named.erase(std::unique(named.begin(), named.end()), named.end());
-    const std::size_t more = lines.size() - named.size();
-    if (more > 0) f.detail += "; and " + plural(more, "more line");
-    f.detail += ".";
-    return {std::move(f), std::move(lines)};
-}
-
-// Names the first lines of a run of `count` (two or more), line_at(k) the
-// kth: "2, 5 and 9", or "2, 5, 9 and others"; appends them to `named`.
-template <class LineAt>
-void name_run(std::size_t count, LineAt&& line_at, std::string& detail, std::vector<int>& named) {
-    const std::size_t shown = std::min(count, NAMED_CASES);
-    for (std::size_t k = 0; k < shown; ++k) {
-        if (k > 0) detail += k + 1 == count ? " and " : ", ";
-        const int line = line_at(k);
-        detail += std::to_string(line);
-        named.push_back(line);
-    }
-    if (count > shown) detail += " and others";
-}
-
 // What a sweep over the sorted entries finds: the first cases of each kind
 // and every line each is about.
 struct Sweep {
@@ -817,83 +585,6 @@ std::vector<PendingFinding> findings(List& list,
     return out;
 }
 
-// What `read(entry, line, index)` makes of each entry of `list`, a line
-// each with a list's comments and blank lines; refused with `too_many()`
-// when more than `most` come.
-template <class TooMany, class Read>
-auto read_lines(std::string_view list, std::size_t most, TooMany&& too_many, Read&& read) {
-    std::vector<decltype(read(std::string_view(), 0, std::size_t{0}))> out;
-    for_each_line(list, [&](int line, std::string_view row) {
-        const std::string_view text = entry_text(row);
-        if (text.empty()) return;
-        if (out.size() == most) refuse(too_many());
-        out.push_back(on_line(line, [&] { return read(text, line, out.size()); }));
-    });
-    return out;
-}
-
-// ---- Requests
-
-bool is_utf8(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t n = utf8::decode(text, at).length;
-        if (n == 0) return false;
-        at += n;
-    }
-    return true;
-}
-
-struct Request {
-    std::string name;
-    Count hosts;     // as asked; none for a "/len" request
-    bool by_prefix;  // "/len"
-    int asked;       // the prefix length before rounding to a nibble boundary
-    int prefix;      // the block's
-    int line;
-};
-
-// In an IPv6 plan, a host count gets a block no smaller than this: one LAN
-// (RFC 7421). A "/len" request keeps its length: a /127 link, a /128 loopback.
-constexpr int LAN_PREFIX = 64;
-
-// One request line: "name size" or "size", the size a host count or "/len".
-Request read_request(std::string_view text, int line, std::size_t number, const ip::Network& parent,
-                     bool nibble) {
-    const int w = ip::width(parent.version);
-    const auto space = std::find_if(text.rbegin(), text.rend(), utf8::is_space);
-    const auto cut = static_cast<std::size_t>(space.base() - text.begin());
-    const std::string_view size = text.substr(cut);
-    Request r{cut == 0 ? "Subnet " + std::to_string(number)
-                       : std::string(utf8::trim(text.substr(0, cut))),
-              0,
-              size.starts_with('/'),
-              0,
-              0,
-              line};
-    if (!is_utf8(r.name)) refuse("The name is not UTF-8 text", r.name);
-    if (r.by_prefix) {
-        r.prefix = ip::parse_prefix_length(size.substr(1), parent.version);
-    } else {
-        r.hosts = subnet::host_count(size);
-        if (r.hosts < 1) refuse("How many hosts?");
-        const int bits = subnet::host_bits(r.hosts);
-        if (bits > w)
-            refuse(ip::cidr_text(parent) + " is not large enough for " + subnet::grouped(r.hosts) +
-                   " hosts.");
-        r.prefix = parent.version == 6 ? std::min(w - bits, LAN_PREFIX) : w - bits;
-    }
-    r.asked = r.prefix;
-    if (nibble && parent.version == 6) r.prefix -= r.prefix % 4;
-    if (r.prefix < parent.prefix) {
-        // The rounding is named where it is what makes the block too large.
-        const bool rounded = r.asked >= parent.prefix;
-        refuse(excerpt(r.name) + " needs a /" + std::to_string(rounded ? r.prefix : r.asked) +
-               (rounded ? " after rounding to nibble boundaries" : "") + ", larger than " +
-               ip::cidr_text(parent) + ".");
-    }
-    return r;
-}
-
 // The addresses of blocks that `each_block(take)` gives by their host bits,
 // take(bits) a block, all told: every block is a power of two, so they are
 // counted by size, then added up.
@@ -906,21 +597,6 @@ Count addresses_of(EachBlock&& each_block) {
         if (by_bits[static_cast<std::size_t>(bits)] != 0)
             total += Count(by_bits[static_cast<std::size_t>(bits)]) << bits;
     return total;
-}
-
-// The same addresses in nibble-aligned blocks, as few as that allows: each
-// block whose length is not a multiple of 4 becomes the blocks of the next
-// multiple of 4 that it holds.
-std::vector<ip::Network> nibble_aligned(const std::vector<ip::Network>& blocks) {
-    std::vector<ip::Network> out;
-    for (const ip::Network& b : blocks) {
-        const int w = ip::width(b.version), to = (b.prefix + 3) / 4 * 4;
-        const U128 step = ONE << (w - to);
-        U128 first = b.address;
-        for (int k = 0; k < 1 << (to - b.prefix); ++k, first = first + step)
-            out.push_back({first, b.version, to});
-    }
-    return out;
 }
 
 // A plan's findings, in their order: the requests rounded to nibble
@@ -999,8 +675,8 @@ void merge_entries(Entries<Entry>& entries, int version) {
 // addresses they hold. Many intervals are shared among threads: each counts
 // the blocks of its share, then writes them to their places.
 template <class Entry>
-Count append_blocks(const Entries<Entry>& intervals, int version, std::vector<ip::Network>& out,
-                    std::size_t threads) {
+Count append_entry_blocks(const Entries<Entry>& intervals, int version,
+                          std::vector<ip::Network>& out, std::size_t threads) {
     const std::size_t shares = intervals.size() < 65536 ? 1 : 4 * threads;
     std::vector<std::size_t> starts(shares + 1);
     std::vector<Counter> counters(shares);
@@ -1087,8 +763,8 @@ Summary summarise(std::string_view text) {
     merge_entries(list.v6, 6);
     const std::size_t threads = workers::available();
     Summary s;
-    s.v4_addresses = append_blocks(list.v4, 4, s.networks, threads);
-    s.v6_addresses = append_blocks(list.v6, 6, s.networks, threads);
+    s.v4_addresses = append_entry_blocks(list.v4, 4, s.networks, threads);
+    s.v6_addresses = append_entry_blocks(list.v6, 6, s.networks, threads);
     s.findings = finished(std::move(pending));
     return s;
 }
@@ -1121,21 +797,15 @@ FreeSpace free_space(std::string_view parent_text, std::string_view used) {
 
     // What no entry uses: the gaps between the parent's merged entries.
     const auto each_gap = [&](auto&& take) {
-        U128 from = first;
-        bool full = false;
-        const auto gap_before = [&](const Interval& i) {
-            if (full || i.last < from || last < i.first) return;
-            if (from < i.first) take(Interval{from, minus(i.first, ONE)});
-            if (!(i.last < last))
-                full = true;
-            else
-                from = i.last + ONE;
-        };
-        if (parent.version == 4)
-            for_each_merged(list.v4, 4, gap_before);
-        else
-            for_each_merged(list.v6, 6, gap_before);
-        if (!full) take(Interval{from, last});
+        for_each_gap(
+            {first, last},
+            [&](auto&& visit) {
+                if (parent.version == 4)
+                    for_each_merged(list.v4, 4, visit);
+                else
+                    for_each_merged(list.v6, 6, visit);
+            },
+            take);
     };
     FreeSpace out;
     Counter counter;
@@ -1169,15 +839,7 @@ FreeSpace free_space(std::string_view parent_text, std::string_view used) {
 Plan allocate(std::string_view parent_text, std::string_view requests, bool nibble) {
     const ip::Network parent = read_parent(parent_text);
     const int w = ip::width(parent.version);
-    std::vector<Request> wanted = read_lines(
-        requests, MOST_REQUESTS,
-        [] {
-            return "At most " + subnet::grouped(MOST_REQUESTS) +
-                   " requests are planned at once; this list has more.";
-        },
-        [&](std::string_view text, int line, std::size_t index) {
-            return read_request(text, line, index + 1, parent, nibble);
-        });
+    std::vector<Request> wanted = read_requests(requests, parent, nibble);
 
     // The blocks of the requests by one of their prefix lengths.
     const auto blocks_by = [&](int Request::*prefix) {
@@ -1197,20 +859,8 @@ Plan allocate(std::string_view parent_text, std::string_view requests, bool nibb
                ip::cidr_text(parent) + " holds " + subnet::grouped(holds) + ".");
     }
 
-    // Largest first, each right after the one before: every block starts
-    // aligned to its size, since none after it is larger.
-    std::vector<std::size_t> order(wanted.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return wanted[a].prefix < wanted[b].prefix;
-    });
-    std::vector<U128> starts(wanted.size());
-    U128 next = parent.address;
-    for (std::size_t i : order) {
-        starts[i] = next;
-        next = next + (ONE << (w - wanted[i].prefix));
-    }
+    FreeBlocks free(parent, {});
+    const std::vector<U128> starts = place_requests(wanted, {}, free);
 
     Plan plan;
     plan.findings = plan_findings(wanted);
@@ -1219,15 +869,16 @@ Plan allocate(std::string_view parent_text, std::string_view requests, bool nibb
         Request& r = wanted[i];
         Allocation a{std::move(r.name), std::move(r.hosts),
                      subnet::describe(ip::Network{starts[i], parent.version, r.prefix})};
-        // A "/len" request holds what the length asked for holds, however rounded.
-        if (r.by_prefix)
+        // A "/len" request holds what the length asked for holds, however
+        // rounded; an exact one, what its block holds.
+        if (r.size != Size::hosts)
             a.hosts =
                 r.asked == r.prefix
                     ? a.block.usable
                     : subnet::describe(ip::Network{starts[i], parent.version, r.asked}).usable;
         plan.allocations.push_back(std::move(a));
     }
-    if (needed < holds) plan.free = blocks_of({next, ip::last_address(parent)}, parent.version);
+    plan.free = free.blocks();
     if (nibble && parent.version == 6) plan.free = nibble_aligned(plan.free);
     return plan;
 }

@@ -96,7 +96,8 @@ FreeSpace free_space(std::string_view parent, std::string_view used);
 struct Allocation {
     std::string name;
     Count hosts;                       // as asked; for a "/len" request, the usable count of
-                                       // the length asked, before any rounding
+                                       // the length asked, before any rounding; for an exact
+                                       // block, its usable count
     subnet::NetworkDescription block;  // as describe() gives it
 };
 struct Plan {
@@ -106,10 +107,14 @@ struct Plan {
     std::vector<Finding> findings;        // "Rounded to nibble boundaries", "Duplicate names"
 };
 // One request a line, with the comments and blank lines of a list: "name
-// hosts", "hosts" alone (named "Subnet N", the Nth request), or "name /len".
-// Blocks are sized as fit sizes them, in IPv6 at least a /64 for a host count
-// (a "/len" request keeps its length), and packed largest first, ties in line
-// order, each at the lowest free address aligned to its size.
+// hosts", "hosts" alone (named "Subnet N", the Nth request), "name /len", or
+// "name NETWORK", an exact block (the last word a network or an address, as
+// parse_network reads it, where it holds a "." or a ":"). Exact blocks are
+// taken first, in line order: one with host bits set, outside the parent or
+// overlapping one taken before is refused naming its line. The others are
+// sized as fit sizes them, in IPv6 at least a /64 for a host count (a "/len"
+// request keeps its length), and placed largest first, ties in line order,
+// each at the lowest free address aligned to its size.
 //
 // With `nibble`, an IPv6 block's prefix length is rounded down to a multiple
 // of 4, each rounded line a case of "Rounded to nibble boundaries", and the

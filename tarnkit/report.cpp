@@ -298,11 +298,17 @@ void write_lines(const Table& table, Out& out,
         });
 }
 
-void write_csv(const Table& table, Out& out) {
+std::string csv_header(const Table& table) {
     std::vector<std::string_view> header;
     for (const Column& column : table.columns)
         header.push_back(column.key);
-    csv_line(header, out.text);
+    std::string out;
+    csv_line(header, out);
+    return out;
+}
+
+void write_csv(const Table& table, Out& out) {
+    out += csv_header(table);
     out.line_done();
     write_lines(table, out,
                 [](const Row& cells, std::string& text) { csv_line(cells.cells, text); });
@@ -342,34 +348,81 @@ Table blocks_table(std::span<const ip::Network> blocks, bool grouped_counts) {
             true};
 }
 
+namespace {
+
+// The columns of a plan's rows, a document's without its note.
+std::vector<Column> plan_columns() {
+    return {{"Status", "status", false},      {"Name", "name", false},
+            {"Hosts", "hosts", true},         {"Network", "network", false},
+            {"First usable", "first", false}, {"Last usable", "last", false},
+            {"Usable", "usable", true},       {"Addresses", "total", true}};
+}
+
+// The cells of plan_columns for a block of `status` named `name`, `hosts`
+// its host count asked for (empty for none) and `d` its description.
+void plan_cells(std::string_view status, std::string_view name, const Count* hosts,
+                const NetworkDescription& d, Row& cells) {
+    cells.cells[0] = status;
+    cells.cells[1] = name;
+    cells.set(2, hosts ? digits(*hosts) : "");
+    cells.cells[3] = d.cidr;
+    cells.cells[4] = d.first;
+    cells.cells[5] = d.last;
+    cells.set(6, digits(d.usable));
+    cells.set(7, digits(d.total));
+}
+
+}  // namespace
+
 Table plan_table(const plan::Plan& p) {
     // A free block's description, made when its row is filled and kept until the next.
     auto free = std::make_shared<NetworkDescription>();
-    return {{{"Status", "status", false},
-             {"Name", "name", false},
-             {"Hosts", "hosts", true},
-             {"Network", "network", false},
-             {"First usable", "first", false},
-             {"Last usable", "last", false},
-             {"Usable", "usable", true},
-             {"Addresses", "total", true}},
-            p.allocations.size() + p.free.size(),
+    return {plan_columns(), p.allocations.size() + p.free.size(),
             [&p, free](std::size_t row, Row& cells) {
-                const bool allocated = row < p.allocations.size();
-                if (!allocated) *free = subnet::describe(p.free[row - p.allocations.size()]);
-                const NetworkDescription& d = allocated ? p.allocations[row].block : *free;
-                cells.cells = {allocated ? "allocated" : "free",
-                               allocated ? std::string_view(p.allocations[row].name) : "",
-                               {},
-                               d.cidr,
-                               d.first,
-                               d.last,
-                               {},
-                               {}};
-                cells.set(2, allocated ? digits(p.allocations[row].hosts) : "");
-                cells.set(6, digits(d.usable));
-                cells.set(7, digits(d.total));
+                if (row < p.allocations.size()) {
+                    const plan::Allocation& a = p.allocations[row];
+                    return plan_cells("allocated", a.name, &a.hosts, a.block, cells);
+                }
+                *free = subnet::describe(p.free[row - p.allocations.size()]);
+                plan_cells("free", "", nullptr, *free, cells);
             }};
+}
+
+Table document_table(const plan::Document& doc, std::span<const ip::Network> free) {
+    // The rows in address order: a block by its index, a free block by its
+    // index after the blocks'; and the description of the row filled last.
+    struct Rows {
+        std::vector<std::size_t> order;
+        NetworkDescription described;
+    };
+    auto rows = std::make_shared<Rows>();
+    const std::size_t blocks = doc.blocks.size();
+    const auto network = [&doc, free, blocks](std::size_t i) {
+        return i < blocks ? doc.blocks[i].network : free[i - blocks];
+    };
+    rows->order.resize(blocks + free.size());
+    for (std::size_t i = 0; i < rows->order.size(); ++i)
+        rows->order[i] = i;
+    std::stable_sort(rows->order.begin(), rows->order.end(),
+                     [&](std::size_t a, std::size_t b) { return network(a) < network(b); });
+    Table t{plan_columns(), rows->order.size(),
+            [&doc, free, blocks, rows](std::size_t row, Row& cells) {
+                const std::size_t i = rows->order[row];
+                const bool is_free = i >= blocks;
+                rows->described =
+                    subnet::describe(is_free ? free[i - blocks] : doc.blocks[i].network);
+                if (is_free) {
+                    plan_cells("free", "", nullptr, rows->described, cells);
+                    cells.cells[8] = {};
+                    return;
+                }
+                const plan::Block& b = doc.blocks[i];
+                plan_cells(plan::status_name(b.status), b.name, b.hosts ? &*b.hosts : nullptr,
+                           rows->described, cells);
+                cells.cells[8] = b.note;
+            }};
+    t.columns.push_back({"Note", "note", false});
+    return t;
 }
 
 void write_record_json(const NetworkDescription& d, json::Writer& w) {
@@ -476,6 +529,41 @@ void write_plan_json(const ip::Network& parent, const plan::Plan& p, Out& out) {
     w.close();
 }
 
+void write_document_json(const plan::Document& doc, std::span<const ip::Network> free,
+                         const std::vector<plan::Finding>& findings, Out& out) {
+    json::Writer w(out.text);
+    w.open_object();
+    write_parent(doc.parent, w);
+    w.key("nibble");
+    w.value(doc.nibble);
+    w.key("blocks");
+    w.open_array();
+    for (const plan::Block& b : doc.blocks) {
+        w.open_object();
+        w.key("status");
+        w.value(plan::status_name(b.status));
+        w.key("name");
+        w.value(b.name);
+        w.key("hosts");
+        if (b.hosts)
+            w.value(digits(*b.hosts));
+        else
+            w.value(Json());
+        w.key("note");
+        w.value(b.note);
+        w.key("block");
+        write_record_json(subnet::describe(b.network), w);
+        w.close();
+        out.line_done();
+    }
+    w.close();
+    w.key("free");
+    write_cidrs_json(free, w, out);
+    w.key("findings");
+    write_findings(findings, w, out);
+    w.close();
+}
+
 void write_summary_csv(const plan::Summary& s, Out& out) {
     write_csv(blocks_table(s.networks, false), out);
 }
@@ -486,6 +574,10 @@ void write_free_csv(const plan::FreeSpace& f, Out& out) {
 
 void write_plan_csv(const plan::Plan& p, Out& out) {
     write_csv(plan_table(p), out);
+}
+
+void write_document_csv(const plan::Document& doc, std::span<const ip::Network> free, Out& out) {
+    write_csv(document_table(doc, free), out);
 }
 
 }  // namespace tarnkit::report

@@ -18,6 +18,7 @@
 #include "tarnkit/ip.hpp"
 #include "tarnkit/json.hpp"
 #include "tarnkit/plan.hpp"
+#include "tarnkit/plan_document.hpp"
 #include "tarnkit/subnet.hpp"
 
 namespace tarnkit::report {
@@ -110,6 +111,8 @@ void write_lines(const Table& table, Out& out,
 // double quotes (its quotes doubled) where it holds a comma, a quote, CR or LF.
 void write_csv(const Table& table, Out& out);
 std::string csv(const Table& table);
+// The header line of write_csv, with its CR LF.
+std::string csv_header(const Table& table);
 
 // Every field of descriptions, one row each, under the JSON names.
 Table records_table(std::span<const subnet::NetworkDescription> records);
@@ -119,6 +122,10 @@ Table blocks_table(std::span<const ip::Network> blocks, bool grouped);
 // A plan: the allocations in request order, then the free blocks, each row
 // with the block's fields as describe gives them.
 Table plan_table(const plan::Plan& p);
+// A plan document: the columns of plan_table and a note, the blocks and the
+// free blocks among them in address order (status "allocated", "reserved"
+// or "free").
+Table document_table(const plan::Document& doc, std::span<const ip::Network> free);
 
 // ---- JSON ------------------------------------------------------------------
 
@@ -150,11 +157,18 @@ std::string lines_text(const std::vector<int>& lines, std::size_t most = 10);
 void write_summary_json(const plan::Summary& s, Out& out);
 void write_free_json(const ip::Network& parent, const plan::FreeSpace& f, Out& out);
 void write_plan_json(const ip::Network& parent, const plan::Plan& p, Out& out);
+// A plan document with what it leaves free and what check() finds in it:
+//   {"parent", "nibble", "blocks": [{"status", "name", "hosts", "note", "block"}...],
+//    "free": [cidr...], "findings"}
+// "hosts" null where no count was asked for; "block" a record.
+void write_document_json(const plan::Document& doc, std::span<const ip::Network> free,
+                         const std::vector<plan::Finding>& findings, Out& out);
 
 // The CSV of each job: the blocks of a summary or of free space, the rows of
-// plan_table for a plan.
+// plan_table for a plan, of document_table for a document.
 void write_summary_csv(const plan::Summary& s, Out& out);
 void write_free_csv(const plan::FreeSpace& f, Out& out);
 void write_plan_csv(const plan::Plan& p, Out& out);
+void write_document_csv(const plan::Document& doc, std::span<const ip::Network> free, Out& out);
 
 }  // namespace tarnkit::report
