@@ -159,7 +159,8 @@ void DocumentModel::release(std::size_t block) {
         block, old, std::nullopt);
 }
 
-void DocumentModel::take(const ip::Network& part, plan::Status status, std::string name) {
+void DocumentModel::take(const ip::Network& part, plan::Status status, std::string name,
+                         std::string note) {
     _editable();
     const std::string cidr = ip::cidr_text(part);
     if (ip::masked(part) != part)
@@ -176,7 +177,7 @@ void DocumentModel::take(const ip::Network& part, plan::Status status, std::stri
     if (free == _free.end()) refuse(cidr + " is not free in this plan");
     if (part.prefix < free->prefix)
         refuse(cidr + " is larger than the free block " + ip::cidr_text(*free) + " that holds it");
-    plan::Block block{part, std::move(name), std::nullopt, status, {}};
+    plan::Block block{part, std::move(name), std::nullopt, status, std::move(note)};
     const auto at = static_cast<std::size_t>(
         std::upper_bound(_doc.blocks.begin(), _doc.blocks.end(), block, order) -
         _doc.blocks.begin());

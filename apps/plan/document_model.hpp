@@ -44,7 +44,8 @@ class DocumentModel : public QObject {
     void set_status(std::size_t block, tarnkit::plan::Status status);
     void release(std::size_t block);
     // Takes `part`, which must lie in one free block, as a new block.
-    void take(const tarnkit::ip::Network& part, tarnkit::plan::Status status, std::string name);
+    void take(const tarnkit::ip::Network& part, tarnkit::plan::Status status, std::string name,
+              std::string note = {});
     // place() of the requests, with the parent and nibble rule given; the
     // step calls requests_shown("") when done and redone and
     // requests_shown(requests) when undone, so that the request box follows.

@@ -2,17 +2,34 @@
 // edits it in place, driven offscreen through keys and public members.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QTest>
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "apps/plan/document_model.hpp"
+#include "apps/plan/document_view.hpp"
 #include "tarnkit/error.hpp"
 #include "tarnkit/ip.hpp"
 #include "tarnkit/plan_document.hpp"
+#include "tarnkit/ui.hpp"
+
+// Readable QStrings in GoogleTest's messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace plan = tarnkit::plan;
 namespace ip = tarnkit::ip;
@@ -367,6 +384,377 @@ TEST_F(ModelTest, EditedNamesTheBlockOfTheLastStep) {
     EXPECT_EQ(ip::cidr_text(*model.edited()), "10.20.1.0/24");
     model.undo_stack()->undo();
     EXPECT_EQ(ip::cidr_text(*model.edited()), "10.20.3.0/26");
+}
+
+// ---- The view ------------------------------------------------------------------
+
+// A shown window with a view of the office plan in a scrolling area, as the
+// planner shows it, the table focused.
+class ViewTest : public ModelTest {
+  protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        window.reset(tarnkit::ui::frame(nullptr, tarnkit::theme::GROUND));
+        tarnkit::ui::pack_propagate(window.get(), false);  // the size a user gave it
+        window->resize(1300, 600);
+        scroller.emplace(window.get());
+        scroller->pack({.fill = tarnkit::ui::Fill::both, .expand = true});
+        view = tarnkit::ui::pack(new DocumentView(&model, scroller->inner),
+                                 {.fill = tarnkit::ui::Fill::x});
+        table = view->table;
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        table->setFocus();
+        QApplication::processEvents();
+    }
+
+    // A column of every row, top to bottom.
+    std::vector<QString> column(DocColumn c) const {
+        std::vector<QString> out;
+        for (int row = 0; row < table->row_count(); ++row)
+            out.push_back(table->text(row, static_cast<int>(c)));
+        return out;
+    }
+    QString current_network() const {
+        return table->text(table->current_row(), static_cast<int>(DocColumn::network));
+    }
+    QPoint cell_centre(int row, DocColumn c) const {
+        return table->cell_rect(row, static_cast<int>(c)).center();
+    }
+    // Whether the whole of `row` shows in the scrolling area.
+    bool in_view(int row) const {
+        const QWidget* viewport = scroller->canvas->viewport();
+        const int top = table->mapTo(viewport, QPoint(0, table->row_top(row))).y();
+        return top >= 0 && top + table->pitch() - tarnkit::ui::RowList::GAP <= viewport->height();
+    }
+    TakeDialog* dialog() const {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TakeDialog*>(w); d != nullptr && d->isVisible()) return d;
+        return nullptr;
+    }
+    QStringList menu_items(int row) {
+        std::unique_ptr<QMenu> menu(table->context_menu(row));
+        QStringList out;
+        for (QAction* a : menu->actions())
+            out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return out;
+    }
+    bool enabled(int row, const QString& item) {
+        std::unique_ptr<QMenu> menu(table->context_menu(row));
+        for (QAction* a : menu->actions())
+            if (a->text() == item) return a->isEnabled();
+        ADD_FAILURE() << "no item " << item.toStdString();
+        return false;
+    }
+    void trigger(int row, const QString& item) {
+        std::unique_ptr<QMenu> menu(table->context_menu(row));
+        for (QAction* a : menu->actions())
+            if (a->text() == item) return a->trigger();
+        ADD_FAILURE() << "no item " << item.toStdString();
+    }
+
+    std::unique_ptr<QWidget> window;
+    std::optional<tarnkit::ui::Scroller> scroller;
+    DocumentView* view = nullptr;
+    DocumentTable* table = nullptr;
+};
+
+TEST_F(ViewTest, RowsOfBlocksAndFreeBlocksInAddressOrder) {
+    model.reset({net("10.0.0.0/8"),
+                 false,
+                 {block("10.0.0.0/12", "Big"), block("10.16.0.0/16", "", plan::Status::reserved),
+                  block("10.32.0.0/24", "Small", plan::Status::allocated, "by the door")}});
+    model.undo_stack()->clear();
+    plan::Document doc = model.document();
+    doc.blocks[0].hosts = plan::Count(1'000'000);
+    model.reset(doc);
+    ASSERT_EQ(
+        column(DocColumn::network),
+        (std::vector<QString>{"10.0.0.0/12",   "10.16.0.0/16",  "10.17.0.0/16",   "10.18.0.0/15",
+                              "10.20.0.0/14",  "10.24.0.0/13",  "10.32.0.0/24",   "10.32.1.0/24",
+                              "10.32.2.0/23",  "10.32.4.0/22",  "10.32.8.0/21",   "10.32.16.0/20",
+                              "10.32.32.0/19", "10.32.64.0/18", "10.32.128.0/17", "10.33.0.0/16",
+                              "10.34.0.0/15",  "10.36.0.0/14",  "10.40.0.0/13",   "10.48.0.0/12",
+                              "10.64.0.0/10",  "10.128.0.0/9"}));
+    const auto status = column(DocColumn::status);
+    EXPECT_EQ(status[0], "allocated");
+    EXPECT_EQ(status[1], "reserved");
+    EXPECT_EQ(status[2], "free");
+    EXPECT_EQ(table->text(0, static_cast<int>(DocColumn::range)), "10.0.0.1 \u2013 10.15.255.254");
+    EXPECT_EQ(table->text(0, static_cast<int>(DocColumn::usable)), "1,048,574");
+    EXPECT_EQ(table->text(0, static_cast<int>(DocColumn::asked)), "1,000,000");
+    EXPECT_EQ(table->text(0, static_cast<int>(DocColumn::spare)), "48,574");
+    EXPECT_EQ(table->text(6, static_cast<int>(DocColumn::asked)), "");
+    EXPECT_EQ(table->text(6, static_cast<int>(DocColumn::spare)), "");
+    EXPECT_EQ(table->text(6, static_cast<int>(DocColumn::note)), "by the door");
+    EXPECT_EQ(table->copy_text(0),
+              "allocated\tBig\t10.0.0.0/12\t10.0.0.1\t10.15.255.254\t1048574\t1000000\t48574\t");
+    EXPECT_EQ(table->copy_text(2), "free\t\t10.17.0.0/16\t10.17.0.1\t10.17.255.254\t65534\t\t\t");
+    EXPECT_EQ(table->accessible_name(0),
+              "Big: allocated, 10.0.0.0/12, 10.0.0.1 to 10.15.255.254, 1,048,574 usable, "
+              "1,000,000 asked, 48,574 spare");
+    EXPECT_EQ(table->accessible_name(1),
+              "Unnamed: reserved, 10.16.0.0/16, 10.16.0.1 to 10.16.255.254, 65,534 usable");
+    EXPECT_EQ(table->accessible_name(2),
+              "Free: 10.17.0.0/16, 10.17.0.1 to 10.17.255.254, 65,534 usable");
+    // Free rows are quieter, a reserved block's status a warning.
+    EXPECT_EQ(table->ink(2, static_cast<int>(DocColumn::name)), tarnkit::theme::INK_3);
+    EXPECT_EQ(table->ink(1, static_cast<int>(DocColumn::status)), tarnkit::theme::WARN);
+    EXPECT_FALSE(table->ink(0, static_cast<int>(DocColumn::status)).isValid());
+}
+
+// Sorting: each kind of key, ascending and descending; ties keep address order.
+struct SortCase {
+    DocColumn column;
+    bool descending;
+    std::vector<QString> networks;
+};
+
+class Sorting : public ViewTest, public ::testing::WithParamInterface<SortCase> {};
+
+plan::Document to_sort() {
+    plan::Document doc{net("10.0.0.0/22"), false, {}};
+    doc.blocks.push_back(block("10.0.0.0/24", "bravo", plan::Status::allocated, "Zed"));
+    doc.blocks.back().hosts = plan::Count(100);
+    doc.blocks.push_back(block("10.0.1.0/25", "Alpha", plan::Status::reserved, "yak"));
+    doc.blocks.push_back(block("10.0.1.128/26", "charlie", plan::Status::allocated, "x"));
+    doc.blocks.back().hosts = plan::Count(9);
+    doc.blocks.push_back(block("10.0.2.0/23", "Delta"));
+    doc.blocks.back().hosts = plan::Count(500);
+    return doc;  // free: 10.0.1.192/26
+}
+
+TEST_P(Sorting, ByEachColumnKind) {
+    model.reset(to_sort());
+    const SortCase& c = GetParam();
+    QPushButton* header = view->headers[static_cast<std::size_t>(c.column)];
+    if (c.column == DocColumn::network) {
+        QTest::mouseClick(header, Qt::LeftButton);  // already ascending: now descending
+        if (!c.descending) QTest::mouseClick(header, Qt::LeftButton);
+    } else {
+        QTest::mouseClick(header, Qt::LeftButton);
+        if (c.descending) QTest::mouseClick(header, Qt::LeftButton);
+    }
+    EXPECT_EQ(column(DocColumn::network), c.networks);
+    EXPECT_TRUE(header->text().endsWith(c.descending ? u'\u25bc' : u'\u25b2'))
+        << header->text().toStdString();
+    for (QPushButton* other : view->headers)
+        if (other != header) {
+            EXPECT_FALSE(other->text().contains(u'\u25b2'));
+        }
+}
+
+const QString A = "10.0.0.0/24", B = "10.0.1.0/25", C = "10.0.1.128/26", F = "10.0.1.192/26",
+              D = "10.0.2.0/23";
+
+INSTANTIATE_TEST_SUITE_P(
+    View, Sorting,
+    ::testing::Values(SortCase{DocColumn::network, false, {A, B, C, F, D}},
+                      SortCase{DocColumn::network, true, {D, F, C, B, A}},
+                      SortCase{DocColumn::range, true, {D, F, C, B, A}},
+                      SortCase{DocColumn::status, false, {A, C, D, B, F}},
+                      SortCase{DocColumn::status, true, {F, B, A, C, D}},
+                      SortCase{DocColumn::name, false, {F, B, A, C, D}},  // free rows have none
+                      SortCase{DocColumn::name, true, {D, C, A, B, F}},
+                      SortCase{DocColumn::note, false, {F, D, C, B, A}},  // free, Delta: none
+                      SortCase{DocColumn::usable, false, {C, F, B, A, D}},
+                      SortCase{DocColumn::usable, true, {D, A, B, C, F}},
+                      SortCase{DocColumn::asked, false, {B, F, C, A, D}},  // 9 < 100 < 500
+                      SortCase{DocColumn::asked, true, {D, A, C, B, F}},
+                      SortCase{DocColumn::spare, false, {B, F, D, C, A}}));  // 10 < 53 < 154
+
+TEST_F(ViewTest, SortIsKeptAcrossEditsAndTheCurrentRowFollowsTheBlock) {
+    model.reset(to_sort());
+    QTest::mouseClick(view->headers[static_cast<std::size_t>(DocColumn::name)], Qt::LeftButton);
+    model.rename(3, "aardvark");  // Delta
+    EXPECT_EQ(column(DocColumn::network), (std::vector<QString>{F, D, B, A, C}));
+    EXPECT_EQ(current_network(), D);
+    EXPECT_EQ(table->selected_count(), 1);
+    model.undo_stack()->undo();
+    EXPECT_EQ(column(DocColumn::network), (std::vector<QString>{F, B, A, C, D}));
+    EXPECT_EQ(current_network(), D);
+}
+
+TEST_F(ViewTest, F2TypeAndEnterRenamesEscapeCancels) {
+    table->set_current_row(table->row_of(net("10.20.1.0/24")));
+    QTest::keyClick(table, Qt::Key_F2);
+    ASSERT_NE(table->editor(), nullptr);
+    EXPECT_EQ(table->editor()->text(), "Sales");
+    QTest::keyClicks(table->editor(), "Finance");  // the old text was selected
+    QTest::keyClick(table->editor(), Qt::Key_Return);
+    EXPECT_EQ(table->editor(), nullptr);
+    EXPECT_EQ(model.document().blocks[1].name, "Finance");
+    EXPECT_EQ(model.undo_stack()->undoText(), "Rename Sales");
+    EXPECT_EQ(current_network(), "10.20.1.0/24");
+    EXPECT_TRUE(table->hasFocus());
+
+    QTest::keyClick(table, Qt::Key_Right);  // to the note
+    EXPECT_EQ(table->edit_column(), DocColumn::note);
+    QTest::keyClick(table, Qt::Key_F2);
+    ASSERT_NE(table->editor(), nullptr);
+    EXPECT_EQ(table->editor()->text(), "2nd floor");
+    QTest::keyClicks(table->editor(), "gone");
+    QTest::keyClick(table->editor(), Qt::Key_Escape);
+    EXPECT_EQ(table->editor(), nullptr);
+    EXPECT_EQ(model.document().blocks[1].note, "2nd floor");
+    EXPECT_EQ(model.undo_stack()->count(), 1);
+}
+
+TEST_F(ViewTest, DoubleClickEditsTheCellAndFocusLossCommits) {
+    const int sales = table->row_of(net("10.20.1.0/24"));
+    QTest::mouseDClick(table, Qt::LeftButton, {}, cell_centre(sales, DocColumn::note));
+    ASSERT_NE(table->editor(), nullptr);
+    EXPECT_EQ(table->edit_column(), DocColumn::note);
+    table->editor()->setText("3rd floor");
+    view->headers.front()->setFocus();  // elsewhere
+    QApplication::processEvents();
+    EXPECT_EQ(table->editor(), nullptr);
+    EXPECT_EQ(model.document().blocks[1].note, "3rd floor");
+    EXPECT_EQ(model.undo_stack()->undoText(), "Note on Sales");
+
+    // A cell that cannot be edited opens nothing.
+    QTest::mouseDClick(table, Qt::LeftButton, {}, cell_centre(sales, DocColumn::network));
+    EXPECT_EQ(table->editor(), nullptr);
+}
+
+TEST_F(ViewTest, RefusedEditsAreSignalled) {
+    QSignalSpy refused(view, &DocumentView::refused);
+    table->set_current_row(table->row_of(net("10.20.0.0/24")));
+    QTest::keyClick(table, Qt::Key_F2);
+    ASSERT_NE(table->editor(), nullptr);
+    table->editor()->clear();
+    QTest::keyClick(table->editor(), Qt::Key_Return);
+    ASSERT_EQ(refused.count(), 1);
+    EXPECT_EQ(refused[0][0].toString(),
+              "An allocated block needs a name; mark 10.20.0.0/24 reserved to leave it unnamed.");
+    EXPECT_EQ(model.undo_stack()->count(), 0);
+}
+
+TEST_F(ViewTest, DeleteReleasesAndTheFreeBlockTakesItsRow) {
+    table->set_current_row(table->row_of(net("10.20.1.0/24")));
+    QTest::keyClick(table, Qt::Key_Delete);
+    EXPECT_EQ(model.undo_stack()->undoText(), "Release Sales (10.20.1.0/24)");
+    EXPECT_EQ(current_network(), "10.20.1.0/24");
+    EXPECT_TRUE(table->is_free(table->current_row()));
+    // A free row has nothing to release.
+    QTest::keyClick(table, Qt::Key_Delete);
+    EXPECT_EQ(model.undo_stack()->count(), 1);
+    model.undo_stack()->undo();
+    EXPECT_EQ(current_network(), "10.20.1.0/24");
+    EXPECT_FALSE(table->is_free(table->current_row()));
+}
+
+TEST_F(ViewTest, MenusOfABlockAndOfAFreeRow) {
+    const int sales = table->row_of(net("10.20.1.0/24"));
+    const int lab = table->row_of(net("10.20.2.0/25"));
+    const int free = table->row_of(net("10.20.3.0/24"));
+    const QStringList copies{"Copy row", "Copy selected rows", "Copy all rows"};
+    EXPECT_EQ(menu_items(sales),
+              QStringList({"Rename", "Edit note", "Release", "Mark reserved", "-"}) + copies);
+    EXPECT_EQ(menu_items(lab).at(3), "Mark allocated");
+    EXPECT_EQ(menu_items(free), QStringList({"Reserve\u2026", "Allocate\u2026", "-"}) + copies);
+    EXPECT_EQ(menu_items(-1), copies);
+
+    trigger(sales, "Mark reserved");
+    EXPECT_EQ(model.document().blocks[1].status, plan::Status::reserved);
+    EXPECT_EQ(model.undo_stack()->undoText(), "Mark Sales reserved");
+    trigger(table->row_of(net("10.20.1.0/24")), "Edit note");
+    ASSERT_NE(table->editor(), nullptr);
+    EXPECT_EQ(table->editor()->text(), "2nd floor");
+}
+
+TEST_F(ViewTest, AllocateDialogTakesThePartAtTheFreeBlocksStart) {
+    const int free = table->row_of(net("10.20.3.0/24"));
+    table->set_current_row(free);
+    QTest::keyClick(table, Qt::Key_Return);  // a free row: the dialog, not an editor
+    EXPECT_EQ(table->editor(), nullptr);
+    TakeDialog* d = dialog();
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->name, nullptr);
+    EXPECT_EQ(d->prefix->count(), 9);  // /24 to /32
+    EXPECT_EQ(d->prefix->currentData().toInt(), 24);
+    d->prefix->setCurrentIndex(2);  // /26
+
+    // No name: refused in the dialog, which stays open.
+    QTest::mouseClick(d->take_button, Qt::LeftButton);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->problem->text(), "Give a name for the block to allocate at 10.20.3.0/26.");
+    EXPECT_EQ(model.undo_stack()->count(), 0);
+
+    d->name->setText("Cameras");
+    d->note->setText("PoE");
+    QTest::keyClick(d->note, Qt::Key_Return);
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(model.undo_stack()->undoText(), "Allocate 10.20.3.0/26 to Cameras");
+    EXPECT_EQ(model.undo_stack()->count(), 1);
+    const plan::Block& taken = model.document().blocks.back();
+    EXPECT_EQ(ip::cidr_text(taken.network), "10.20.3.0/26");
+    EXPECT_EQ(taken.note, "PoE");
+    EXPECT_EQ(current_network(), "10.20.3.0/26");
+}
+
+TEST_F(ViewTest, ReserveDialogAsksNoName) {
+    trigger(table->row_of(net("10.20.2.128/25")), "Reserve\u2026");
+    TakeDialog* d = dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->name, nullptr);
+    d->prefix->setCurrentIndex(1);
+    d->submit();
+    EXPECT_EQ(model.undo_stack()->undoText(), "Reserve 10.20.2.128/26");
+    EXPECT_EQ(current_network(), "10.20.2.128/26");
+}
+
+TEST_F(ViewTest, ReadOnlyOpensNoEditorAndNoDialog) {
+    view->set_read_only(true);
+    const int sales = table->row_of(net("10.20.1.0/24"));
+    table->set_current_row(sales);
+    QTest::keyClick(table, Qt::Key_F2);
+    QTest::keyClick(table, Qt::Key_Delete);
+    QTest::mouseDClick(table, Qt::LeftButton, {}, cell_centre(sales, DocColumn::name));
+    EXPECT_EQ(table->editor(), nullptr);
+    EXPECT_EQ(table->open_take(table->row_of(net("10.20.3.0/24")), plan::Status::reserved),
+              nullptr);
+    for (const char* item : {"Rename", "Edit note", "Release", "Mark reserved"})
+        EXPECT_FALSE(enabled(sales, item)) << item;
+    EXPECT_TRUE(enabled(sales, "Copy row"));
+    EXPECT_EQ(table->marked_column(), -1);
+    EXPECT_EQ(model.undo_stack()->count(), 0);
+    view->set_read_only(false);
+    EXPECT_EQ(table->marked_column(), static_cast<int>(DocColumn::name));
+}
+
+// An edit far down the list, made elsewhere (the window's undo): the table
+// follows it and scrolls its row into view.
+TEST_F(ViewTest, TheRowOfAnEditScrollsIntoView) {
+    plan::Document doc{net("10.0.0.0/16"), false, {}};
+    for (int i = 0; i < 256; ++i)
+        doc.blocks.push_back(
+            block(("10.0." + std::to_string(i) + ".0/25").c_str(), "Site " + std::to_string(i)));
+    model.reset(doc);
+    ASSERT_EQ(table->row_count(), 512);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->height() == table->sizeHint().height(); }));
+    model.rename(250, "Far");
+    EXPECT_EQ(current_network(), "10.0.250.0/25");
+    EXPECT_TRUE(in_view(table->current_row()));
+}
+
+// A block taken that sorts last adds a row below all the others: it is
+// scrolled into view once the list has grown.
+TEST_F(ViewTest, ARowAddedAtTheEndScrollsIntoView) {
+    plan::Document doc{net("10.0.0.0/16"), false, {}};
+    for (int i = 0; i < 255; ++i)
+        doc.blocks.push_back(
+            block(("10.0." + std::to_string(i) + ".0/24").c_str(), "Site " + std::to_string(i)));
+    model.reset(doc);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->height() == table->sizeHint().height(); }));
+    table->set_sort({DocColumn::name, false});
+    model.take(net("10.0.255.0/25"), plan::Status::allocated, "Zoo");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->height() == table->sizeHint().height(); }));
+    EXPECT_EQ(current_network(), "10.0.255.0/25");
+    EXPECT_EQ(table->current_row(), table->row_count() - 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return in_view(table->current_row()); }, 1000));
 }
 
 }  // namespace
