@@ -29,8 +29,8 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -166,8 +166,8 @@ TypingTimes time_typing(Planner& planner, bench::PaintWatch& watch, double secon
         while (clock.elapsed() < 50) {
             const qint64 before = clock.nsecsElapsed();
             QApplication::processEvents(QEventLoop::AllEvents, 5);
-            out.longest_pass = std::max(
-                out.longest_pass, static_cast<double>(clock.nsecsElapsed() - before) / 1e6);
+            out.longest_pass = std::max(out.longest_pass,
+                                        static_cast<double>(clock.nsecsElapsed() - before) / 1e6);
         }
     }
     return out;
@@ -264,11 +264,11 @@ JobTimes time_job(QPushButton* pressed, bench::PaintWatch& watch, BusyPaints& bu
 
 // Prints a job's figures; whether its clicks are within `target` (none when
 // 0), the busy button was repainted in every round and the table has rows.
-bool report_job(const Planner& planner, const char* what, const JobTimes& times,
-                double target = 0, bool on_worker = true) {
+bool report_job(const Planner& planner, const char* what, const JobTimes& times, double target = 0,
+                bool on_worker = true) {
     const PlanTable* shown = table(planner);
-    const int rows = shown != nullptr ? shown->row_count()
-                                      : static_cast<int>(planner.document().blocks.size());
+    const int rows =
+        shown != nullptr ? shown->row_count() : static_cast<int>(planner.document().blocks.size());
     std::printf("%s: %d rows; %s\n", what, rows, planner.app.status->text().toUtf8().constData());
     bool met = bench::report("  click to first painted rows", times.clicks, target);
     bench::report("  the click itself, on the UI thread", times.presses);
@@ -376,8 +376,9 @@ int main(int argc, char** argv) {
     met &= report_box("setPlainText of the lines until the box is painted", set);
     met &= report_box("Ctrl+V of the lines from the clipboard until the box is painted", pasted);
     const TypingTimes typing = time_typing(planner, watch, 3.0);
-    met &= bench::report("Typing a key every 50 ms for 3 s, the session kept: each key to its repaint",
-                         typing.keys, 16);
+    met &=
+        bench::report("Typing a key every 50 ms for 3 s, the session kept: each key to its repaint",
+                      typing.keys, 16);
     std::printf("  the longest pass of the event loop meanwhile: %.2f ms (target <= 16 ms)\n",
                 typing.longest_pass);
     met &= typing.longest_pass <= 16;

@@ -503,9 +503,10 @@ void Planner::export_to(const fs::path& path) {
     const bool json = extension == u8".json";
     tarnkit::report::Out out;
     if (on_show && json)
-        tarnkit::report::write_document_json(document(), out);
+        tarnkit::report::write_document_json(document(), _state->model.free(),
+                                             _state->model.findings(), out);
     else if (on_show)
-        tarnkit::report::write_document_csv(document(), out);
+        tarnkit::report::write_document_csv(document(), _state->model.free(), out);
     else if (json)
         _state->last->write_json(out);
     else
@@ -777,6 +778,8 @@ void Planner::_show_document() {
     _state->findings->setObjectName(QStringLiteral("findings"));
     _show_findings();
     _state->view = ui::pack(new DocumentView(&_state->model, extra.inner), {.fill = Fill::x});
+    QObject::connect(_state->view, &DocumentView::refused, _state->view,
+                     [this](const QString& message) { app.say(message, theme::BAD); });
     _read_only_look();
     _edited();
 }

@@ -129,6 +129,12 @@ class PlannerTest : public ::testing::Test {
         planner = std::make_unique<Planner>();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(planner->app.root));
     }
+    // The same on a session of nothing but the example.
+    void open_fresh() {
+        planner.reset();
+        fs::remove(state_file());
+        open();
+    }
 
     fs::path folder() const {
         return fs::path(appdata.path().toStdString()) / "Tarnwick" / "planner";
@@ -328,7 +334,7 @@ TEST_F(PlannerTest, APlanThatIsRefusedChangesNothing) {
     for (const bool with_document : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (with_document ? " into a document" : ""));
-            open();
+            open_fresh();
             if (with_document) planner->open_document(saved(office(), "office.json"));
             planner->list->setPlainText("10.20.0.0/24\n");
             planner->summarise();  // on show until a document action
@@ -547,7 +553,8 @@ TEST_F(PlannerTest, ExportIsTheCommandLinesDocumentForEachJob) {
          [&](report::Out& out, bool json) {
              const plan::Document d =
                  plan::place(plan::Document{plan::read_parent(parent), false, {}}, requests);
-             json ? report::write_document_json(d, out) : report::write_document_csv(d, out);
+             json ? report::write_document_json(d, plan::free_blocks(d), plan::check(d), out)
+                  : report::write_document_csv(d, plan::free_blocks(d), out);
          }},
         {"summarise", &Planner::summarise, QString::fromStdString(parent),
          QString::fromStdString(entries),
@@ -734,7 +741,7 @@ TEST_F(PlannerTest, UnsavedChangesAreAskedAboutBeforeTheyAreClosed) {
         saved(plan::Document{tarnkit::ip::read_network("10.9.0.0/16"), false, {}}, "other.json");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        open();
+        open_fresh();
         const fs::path path = saved(office(), "office.json");
         planner->open_document(path);
         planner->list->setPlainText("Lab 20\n");
@@ -884,7 +891,7 @@ TEST_F(PlannerTest, OpenTakesEachKindOfFileTheToolsWrite) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        open();
+        open_fresh();
         planner->parent->setText("10.1.0.0/16");
         planner->list->setPlainText("before\n");
         planner->open_document(file(c.name));
