@@ -857,9 +857,17 @@ void Planner::_restore() {
     LoadedSession loaded;
     if (_state->claim) loaded = load_session(_state->claim->file(), defaults);
     // A session that could not be read nor set aside is never written over.
-    if (_state->claim && (!loaded.set_aside || !loaded.set_aside->empty()))
+    if (_state->claim && (!loaded.set_aside || !loaded.set_aside->empty())) {
         _state->saver =
             std::make_unique<SessionSaver>(_state->claim->file(), [this] { return _snapshot(); });
+        // Told once: the next saves would most likely fail alike.
+        QObject::connect(_state->saver.get(), &SessionSaver::failed, app.root,
+                         [this, told = false](const QString& reason) mutable {
+                             if (std::exchange(told, true)) return;
+                             app.say(QStringLiteral("The session could not be kept: ") + reason,
+                                     theme::WARN);
+                         });
+    }
     Session session = loaded.session.value_or(defaults);
     _state->restoring = true;
     parent->setText(ui::qstring(session.parent));

@@ -169,8 +169,13 @@ std::unique_ptr<SessionClaim> SessionClaim::take(const fs::path& file) {
 }
 
 std::unique_ptr<SessionClaim> SessionClaim::first_free(const fs::path& folder) {
-    for (int number = 1;; ++number)
-        if (auto claim = take(session_file(folder, number))) return claim;
+    for (int number = 1;; ++number) {
+        std::unique_ptr<SessionClaim> claim(new SessionClaim(session_file(folder, number)));
+        if (claim->_lock.tryLock(0)) return claim;
+        // Held by a live window: try the next. Any other failure (a folder
+        // that cannot be written) would fail for every number alike.
+        if (claim->_lock.error() != QLockFile::LockFailedError) return nullptr;
+    }
 }
 
 std::vector<fs::path> unclaimed_sessions(const fs::path& folder) {

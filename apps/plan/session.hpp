@@ -65,7 +65,8 @@ class SessionClaim {
   public:
     // Nothing when another live window holds `file`.
     static std::unique_ptr<SessionClaim> take(const std::filesystem::path& file);
-    // The first session file of `folder` that no live window holds.
+    // The first session file of `folder` that no live window holds; nothing
+    // when no lock can be made there.
     static std::unique_ptr<SessionClaim> first_free(const std::filesystem::path& folder);
 
     const std::filesystem::path& file() const { return _file; }

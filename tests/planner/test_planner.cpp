@@ -1071,3 +1071,18 @@ TEST_F(PlannerTest, ASessionOfNothingButTheExampleIsNotKeptBesideAnother) {
     planner.reset();
     EXPECT_TRUE(fs::exists(state_file()));
 }
+
+// A session that cannot be written is told of once, not at every save.
+TEST_F(PlannerTest, ASessionThatCannotBeWrittenIsToldOfOnce) {
+    fs::remove(state_file());
+    fs::create_directories(state_file());  // a folder in the file's place
+    planner->list->setPlainText("Lab 20\n");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return status().startsWith("The session could not be kept: "); }, 3000))
+        << status().toStdString();
+    EXPECT_EQ(status_ink(), theme::WARN);
+    planner->app.say("Something else");
+    planner->list->setPlainText("Lab 30\n");
+    QTest::qWait(1500);
+    EXPECT_EQ(status(), "Something else");
+}
