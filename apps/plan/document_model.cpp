@@ -74,9 +74,9 @@ void DocumentModel::reset(plan::Document doc) {
     emit changed();
 }
 
-void DocumentModel::_derive() {
-    _free = plan::free_blocks(_doc);
-    _findings = plan::check(_doc);
+void DocumentModel::_derive(bool free, bool findings) {
+    if (free) _free = plan::free_blocks(_doc);
+    if (findings) _findings = plan::check(_doc);
 }
 
 void DocumentModel::_editable() const {
@@ -109,7 +109,10 @@ void DocumentModel::_put(std::size_t at, const std::optional<plan::Block>& from,
     else if (to)
         blocks.insert(where, *to);
     _edited = to ? to->network : from->network;
-    _derive();
+    // The free blocks follow the networks alone; check() looks at the
+    // networks and the names, never at a status or a note.
+    const bool same_network = from && to;
+    _derive(!same_network, !same_network || from->name != to->name);
     emit changed();
 }
 

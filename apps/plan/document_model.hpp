@@ -60,7 +60,8 @@ class DocumentModel : public QObject {
     void changed();
 
   private:
-    void _derive();
+    // Recomputes free(), findings() or both: what a change made out of date.
+    void _derive(bool free = true, bool findings = true);
     // Refuses every edit of a read-only document.
     void _editable() const;
     // Block `block` of an editable document, or a refusal.
