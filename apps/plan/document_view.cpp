@@ -184,12 +184,6 @@ void sort_rows(std::vector<DocRow>& rows, DocSort sort, const plan::Document& do
     }
 }
 
-// Whether `part` lies inside `block`.
-bool inside(const ip::Network& part, const ip::Network& block) {
-    return part.version == block.version && part.prefix >= block.prefix &&
-           ip::network_address({part.address, part.version, block.prefix}) == block.address;
-}
-
 }  // namespace
 
 // ---- The table ----------------------------------------------------------------
@@ -304,7 +298,7 @@ int DocumentTable::row_of(const ip::Network& net) const {
     for (int row = 0; row < row_count(); ++row) {
         const DocRow& r = _rows[static_cast<std::size_t>(row)];
         if (!r.free && doc.blocks[r.at].network == net) return row;
-        if (r.free && holder < 0 && inside(net, _model.free()[r.at])) holder = row;
+        if (r.free && holder < 0 && lies_in(net, _model.free()[r.at])) holder = row;
     }
     return holder;
 }
