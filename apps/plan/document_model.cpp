@@ -52,14 +52,12 @@ bool order(const plan::Block& a, const plan::Block& b) {
     return a.network < b.network;
 }
 
-// Whether `part` lies inside `block`: the same family, no shorter, and
-// `block`'s bits of it the same.
-bool inside(const ip::Network& part, const ip::Network& block) {
-    return part.version == block.version && part.prefix >= block.prefix &&
-           ip::network_address({part.address, part.version, block.prefix}) == block.address;
-}
-
 }  // namespace
+
+bool lies_in(const ip::Network& part, const ip::Network& block) {
+    return part.version == block.version && part.prefix >= block.prefix &&
+           ip::contains(block, {part.address, part.version});
+}
 
 DocumentModel::DocumentModel(QObject* parent) : QObject(parent) {
     _derive();
@@ -74,9 +72,9 @@ void DocumentModel::reset(plan::Document doc) {
     emit changed();
 }
 
-void DocumentModel::_derive() {
-    _free = plan::free_blocks(_doc);
-    _findings = plan::check(_doc);
+void DocumentModel::_derive(bool free, bool findings) {
+    if (free) _free = plan::free_blocks(_doc);
+    if (findings) _findings = plan::check(_doc);
 }
 
 void DocumentModel::_editable() const {
@@ -109,7 +107,10 @@ void DocumentModel::_put(std::size_t at, const std::optional<plan::Block>& from,
     else if (to)
         blocks.insert(where, *to);
     _edited = to ? to->network : from->network;
-    _derive();
+    // The free blocks follow the networks alone; check() looks at the
+    // networks and the names, never at a status or a note.
+    const bool same_network = from && to;
+    _derive(!same_network, !same_network || from->name != to->name);
     emit changed();
 }
 
@@ -120,6 +121,14 @@ void DocumentModel::_change(const std::string& text, std::size_t at,
         [this, at, from, to] { _put(at, to, from); });
 }
 
+void DocumentModel::_edit(std::size_t block, const std::string& text,
+                          const std::function<void(plan::Block&)>& change) {
+    const plan::Block& old = _doc.blocks[block];
+    plan::Block now = old;
+    change(now);
+    _change(text, block, old, std::move(now));
+}
+
 void DocumentModel::rename(std::size_t block, std::string name) {
     const plan::Block& old = _block(block);
     name = trimmed(std::move(name));
@@ -127,17 +136,13 @@ void DocumentModel::rename(std::size_t block, std::string name) {
     if (name.empty() && old.status == plan::Status::allocated)
         refuse("An allocated block needs a name; mark " + ip::cidr_text(old.network) +
                " reserved to leave it unnamed");
-    plan::Block now = old;
-    now.name = std::move(name);
-    _change("Rename " + called(old), block, old, std::move(now));
+    _edit(block, "Rename " + called(old), [&](plan::Block& b) { b.name = std::move(name); });
 }
 
 void DocumentModel::set_note(std::size_t block, std::string note) {
     const plan::Block& old = _block(block);
     if (note == old.note) return;
-    plan::Block now = old;
-    now.note = std::move(note);
-    _change("Note on " + called(old), block, old, std::move(now));
+    _edit(block, "Note on " + called(old), [&](plan::Block& b) { b.note = std::move(note); });
 }
 
 void DocumentModel::set_status(std::size_t block, plan::Status status) {
@@ -145,10 +150,8 @@ void DocumentModel::set_status(std::size_t block, plan::Status status) {
     if (status == old.status) return;
     if (status == plan::Status::allocated && old.name.empty())
         refuse("Name " + ip::cidr_text(old.network) + " before marking it allocated");
-    plan::Block now = old;
-    now.status = status;
-    _change("Mark " + called(old) + " " + std::string(plan::status_name(status)), block, old,
-            std::move(now));
+    _edit(block, "Mark " + called(old) + " " + std::string(plan::status_name(status)),
+          [&](plan::Block& b) { b.status = status; });
 }
 
 void DocumentModel::release(std::size_t block) {
@@ -172,7 +175,7 @@ void DocumentModel::take(const ip::Network& part, plan::Status status, std::stri
     // Free blocks are aligned and do not overlap: the one that holds the
     // part's first address is the only one that may hold it all.
     const auto free = std::find_if(_free.begin(), _free.end(), [&](const ip::Network& f) {
-        return inside({part.address, part.version, std::max(part.prefix, f.prefix)}, f);
+        return lies_in({part.address, part.version, std::max(part.prefix, f.prefix)}, f);
     });
     if (free == _free.end()) refuse(cidr + " is not free in this plan");
     if (part.prefix < free->prefix)
@@ -210,16 +213,21 @@ void DocumentModel::place(const ip::Network& parent, bool nibble, std::string re
     };
     const Rule before{_doc.parent, _doc.nibble};
     const Rule after{parent, nibble};
-    const auto shown = [requests_shown](const std::string& text) {
-        if (requests_shown) requests_shown(text);
-    };
-    const auto first = added.empty() ? std::optional<ip::Network>()
-                                     : std::optional<ip::Network>(added.front().second.network);
     const std::size_t count = added.size();
     if (count == 0) refuse("There are no requests to place");
+    // The rule and the requests shown once the blocks are in or out.
+    const auto settle = [this, requests_shown, first = added.front().second.network](
+                            const Rule& rule, const std::string& text) {
+        _doc.parent = rule.parent;
+        _doc.nibble = rule.nibble;
+        _edited = first;
+        _derive();
+        emit changed();
+        if (requests_shown) requests_shown(text);
+    };
     _push(
         "Place " + std::to_string(count) + (count == 1 ? " request" : " requests"),
-        [this, after, added, shown, first] {
+        [this, after, added, settle] {
             auto& blocks = _doc.blocks;
             std::vector<plan::Block> merged;
             merged.reserve(blocks.size() + added.size());
@@ -231,14 +239,9 @@ void DocumentModel::place(const ip::Network& parent, bool nibble, std::string re
             }
             std::move(kept, blocks.end(), std::back_inserter(merged));
             blocks = std::move(merged);
-            _doc.parent = after.parent;
-            _doc.nibble = after.nibble;
-            _edited = first;
-            _derive();
-            emit changed();
-            shown("");
+            settle(after, "");
         },
-        [this, before, added, shown, first, requests] {
+        [this, before, added, settle, requests] {
             auto& blocks = _doc.blocks;
             std::vector<plan::Block> kept;
             kept.reserve(blocks.size() - added.size());
@@ -250,11 +253,6 @@ void DocumentModel::place(const ip::Network& parent, bool nibble, std::string re
                     kept.push_back(std::move(blocks[at]));
             }
             blocks = std::move(kept);
-            _doc.parent = before.parent;
-            _doc.nibble = before.nibble;
-            _edited = first;
-            _derive();
-            emit changed();
-            shown(requests);
+            settle(before, requests);
         });
 }

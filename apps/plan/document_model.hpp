@@ -17,6 +17,9 @@
 #include "tarnkit/plan.hpp"
 #include "tarnkit/plan_document.hpp"
 
+// Whether the network `part` lies wholly inside `block`.
+bool lies_in(const tarnkit::ip::Network& part, const tarnkit::ip::Network& block);
+
 class DocumentModel : public QObject {
     Q_OBJECT
 
@@ -60,7 +63,8 @@ class DocumentModel : public QObject {
     void changed();
 
   private:
-    void _derive();
+    // Recomputes free(), findings() or both: what a change made out of date.
+    void _derive(bool free = true, bool findings = true);
     // Refuses every edit of a read-only document.
     void _editable() const;
     // Block `block` of an editable document, or a refusal.
@@ -70,6 +74,9 @@ class DocumentModel : public QObject {
     // `from` inserts a block there, nothing in `to` removes it.
     void _change(const std::string& text, std::size_t at, std::optional<tarnkit::plan::Block> from,
                  std::optional<tarnkit::plan::Block> to);
+    // A step that changes block `block` as `change` does.
+    void _edit(std::size_t block, const std::string& text,
+               const std::function<void(tarnkit::plan::Block&)>& change);
     void _put(std::size_t at, const std::optional<tarnkit::plan::Block>& from,
               const std::optional<tarnkit::plan::Block>& to);
 

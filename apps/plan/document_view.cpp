@@ -76,15 +76,39 @@ const Count& usable_of(int version, int prefix) {
     return table[version == 6][static_cast<std::size_t>(prefix)];
 }
 
-// Names and notes sort without regard to ASCII case.
-std::string folded(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+// A name or a note as the rows sort by it: without regard to ASCII case.
+// Its first sixteen bytes, folded, make two numbers, so that most
+// comparisons are of numbers; texts of the same start are compared whole.
+char fold(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// A count shown, or nothing.
+struct Text {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    std::string_view text;
+
+    explicit Text(std::string_view t) : text(t) {
+        for (std::size_t i = 0; i < 16; ++i) {
+            const std::uint64_t byte = i < t.size() ? static_cast<unsigned char>(fold(t[i])) : 0U;
+            (i < 8 ? high : low) = (i < 8 ? high : low) << 8 | byte;
+        }
+    }
+    bool operator<(const Text& other) const {
+        if (high != other.high) return high < other.high;
+        if (low != other.low) return low < other.low;
+        const std::string_view rest = text.substr(std::min<std::size_t>(text.size(), 16));
+        const std::string_view others =
+            other.text.substr(std::min<std::size_t>(other.text.size(), 16));
+        if (rest.empty() && others.empty()) return text.size() < other.text.size();
+        return std::lexicographical_compare(
+            rest.begin(), rest.end(), others.begin(), others.end(), [](char a, char b) {
+                return static_cast<unsigned char>(fold(a)) < static_cast<unsigned char>(fold(b));
+            });
+    }
+};
+
+// A count shown, or nothing, which comes first.
 struct Shown {
     const Count* count;
     bool operator<(const Shown& other) const {
@@ -93,40 +117,39 @@ struct Shown {
     }
 };
 
-// Puts `rows` in the order of `keys` (one per row), stably, so that rows of
-// one key keep the address order they come in.
-template <class Key>
-void order_by(std::vector<DocRow>& rows, const std::vector<Key>& keys, bool descending) {
-    std::vector<std::uint32_t> order(rows.size());
-    std::iota(order.begin(), order.end(), 0U);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return descending ? keys[b] < keys[a] : keys[a] < keys[b];
-    });
-    std::vector<DocRow> sorted;
-    sorted.reserve(rows.size());
-    for (const std::uint32_t i : order)
-        sorted.push_back(rows[i]);
-    rows = std::move(sorted);
-}
-
-// A key for each row, from what `key_of` makes of its block (nullptr for a
-// free row) and its network.
+// Puts `rows` in the order of the keys that `key_of` makes of each row's
+// block (nullptr for a free row) and network: rows of one key keep the
+// address order they come in, either way.
 template <class KeyOf>
-auto keys_of(const std::vector<DocRow>& rows, const plan::Document& doc,
-             const std::vector<ip::Network>& free, KeyOf key_of) {
+void order_by(std::vector<DocRow>& rows, const plan::Document& doc,
+              const std::vector<ip::Network>& free, bool descending, KeyOf key_of) {
     using Key = decltype(key_of(nullptr, free.front()));
-    std::vector<Key> keys;
-    keys.reserve(rows.size());
-    for (const DocRow& r : rows)
-        keys.push_back(r.free ? key_of(nullptr, free[r.at])
-                              : key_of(&doc.blocks[r.at], doc.blocks[r.at].network));
-    return keys;
+    struct Keyed {
+        Key key;
+        DocRow row;
+        std::uint32_t place;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(rows.size());
+    for (const DocRow& r : rows) {
+        const plan::Block* block = r.free ? nullptr : &doc.blocks[r.at];
+        keyed.push_back({key_of(block, r.free ? free[r.at] : block->network), r,
+                         static_cast<std::uint32_t>(keyed.size())});
+    }
+    std::sort(keyed.begin(), keyed.end(), [descending](const Keyed& a, const Keyed& b) {
+        if (a.key < b.key) return !descending;
+        if (b.key < a.key) return descending;
+        return a.place < b.place;
+    });
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = keyed[i].row;
 }
 
 void sort_rows(std::vector<DocRow>& rows, DocSort sort, const plan::Document& doc,
                const std::vector<ip::Network>& free) {
     if (rows.empty()) return;
     using Block = const plan::Block*;
+    const auto by = [&](auto key_of) { order_by(rows, doc, free, sort.descending, key_of); };
     switch (sort.column) {
         case DocColumn::network:
         case DocColumn::range:
@@ -134,58 +157,31 @@ void sort_rows(std::vector<DocRow>& rows, DocSort sort, const plan::Document& do
             if (sort.descending) std::reverse(rows.begin(), rows.end());
             return;
         case DocColumn::status:
-            return order_by(rows,
-                            keys_of(rows, doc, free,
-                                    [](Block b, const ip::Network&) {
-                                        return b == nullptr ? 2 : static_cast<int>(b->status);
-                                    }),
-                            sort.descending);
+            return by([](Block b, const ip::Network&) {
+                return b == nullptr ? 2 : static_cast<int>(b->status);
+            });
         case DocColumn::name:
-            return order_by(rows,
-                            keys_of(rows, doc, free,
-                                    [](Block b, const ip::Network&) {
-                                        return b == nullptr ? std::string() : folded(b->name);
-                                    }),
-                            sort.descending);
+            return by([](Block b, const ip::Network&) {
+                return Text(b ? std::string_view(b->name) : std::string_view());
+            });
         case DocColumn::note:
-            return order_by(rows,
-                            keys_of(rows, doc, free,
-                                    [](Block b, const ip::Network&) {
-                                        return b == nullptr ? std::string() : folded(b->note);
-                                    }),
-                            sort.descending);
+            return by([](Block b, const ip::Network&) {
+                return Text(b ? std::string_view(b->note) : std::string_view());
+            });
         case DocColumn::usable:
-            return order_by(rows,
-                            keys_of(rows, doc, free,
-                                    [](Block, const ip::Network& n) {
-                                        return Shown{&usable_of(n.version, n.prefix)};
-                                    }),
-                            sort.descending);
+            return by(
+                [](Block, const ip::Network& n) { return Shown{&usable_of(n.version, n.prefix)}; });
         case DocColumn::asked:
-            return order_by(
-                rows,
-                keys_of(rows, doc, free,
-                        [](Block b, const ip::Network&) {
-                            return Shown{b != nullptr && b->hosts ? &*b->hosts : nullptr};
-                        }),
-                sort.descending);
+            return by([](Block b, const ip::Network&) {
+                return Shown{b != nullptr && b->hosts ? &*b->hosts : nullptr};
+            });
         case DocColumn::spare:
-            return order_by(rows,
-                            keys_of(rows, doc, free,
-                                    [](Block b, const ip::Network& n) {
-                                        return b != nullptr && b->hosts
-                                                   ? std::optional<Count>(
-                                                         usable_of(n.version, n.prefix) - *b->hosts)
-                                                   : std::nullopt;
-                                    }),
-                            sort.descending);
+            return by([](Block b, const ip::Network& n) {
+                return b != nullptr && b->hosts
+                           ? std::optional<Count>(usable_of(n.version, n.prefix) - *b->hosts)
+                           : std::nullopt;
+            });
     }
-}
-
-// Whether `part` lies inside `block`.
-bool inside(const ip::Network& part, const ip::Network& block) {
-    return part.version == block.version && part.prefix >= block.prefix &&
-           ip::network_address({part.address, part.version, block.prefix}) == block.address;
 }
 
 }  // namespace
@@ -302,7 +298,7 @@ int DocumentTable::row_of(const ip::Network& net) const {
     for (int row = 0; row < row_count(); ++row) {
         const DocRow& r = _rows[static_cast<std::size_t>(row)];
         if (!r.free && doc.blocks[r.at].network == net) return row;
-        if (r.free && holder < 0 && inside(net, _model.free()[r.at])) holder = row;
+        if (r.free && holder < 0 && lies_in(net, _model.free()[r.at])) holder = row;
     }
     return holder;
 }

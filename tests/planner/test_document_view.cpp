@@ -565,6 +565,21 @@ INSTANTIATE_TEST_SUITE_P(
                       SortCase{DocColumn::asked, true, {D, A, C, B, F}},
                       SortCase{DocColumn::spare, false, {B, F, D, C, A}}));  // 10 < 53 < 154
 
+// Long names that differ only after their first sixteen characters, in
+// either case, and one that is their start alone.
+TEST_F(ViewTest, LongNamesSortByTheirWholeText) {
+    model.reset(
+        {net("10.0.0.0/22"),
+         false,
+         {block("10.0.0.0/24", "Building north wing c"),
+          block("10.0.1.0/24", "Building north wing B"),
+          block("10.0.2.0/24", "building north wing a"), block("10.0.3.0/24", "Building north")}});
+    QTest::mouseClick(view->headers[static_cast<std::size_t>(DocColumn::name)], Qt::LeftButton);
+    EXPECT_EQ(column(DocColumn::name),
+              (std::vector<QString>{"Building north", "building north wing a",
+                                    "Building north wing B", "Building north wing c"}));
+}
+
 TEST_F(ViewTest, SortIsKeptAcrossEditsAndTheCurrentRowFollowsTheBlock) {
     model.reset(to_sort());
     QTest::mouseClick(view->headers[static_cast<std::size_t>(DocColumn::name)], Qt::LeftButton);
