@@ -115,33 +115,44 @@ QFrame* finding_row(QWidget* parent, const QString& severity, const QString& tit
     return row;
 }
 
-QString save_dialog(const QString& default_name, const QString& kind, const QString& given) {
-    const QString extension = !given.isEmpty()                ? given
-                              : kind == QStringLiteral("PDF") ? QStringLiteral(".pdf")
-                                                              : QStringLiteral(".txt");
-    QFileDialog dialog;
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({kind + QStringLiteral(" file (*") + extension + QStringLiteral(")"),
-                           QStringLiteral("All files (*.*)")});
-    dialog.selectNameFilter(dialog.nameFilters().constFirst());
-    dialog.setDefaultSuffix(extension.mid(1));
-    dialog.selectFile(default_name);
+namespace {
+
+// A file dialog in `mode` that offers the files of `filter` first, then all
+// files.
+void offer(QFileDialog& dialog, QFileDialog::AcceptMode mode, const QString& filter) {
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
+                                                       : QFileDialog::ExistingFile);
+    dialog.setNameFilters({filter, QStringLiteral("All files (*.*)")});
+    dialog.selectNameFilter(filter);
+}
+
+// Runs the dialog: the file chosen, or an empty text when it is cancelled.
+QString chosen_file(QFileDialog& dialog) {
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList chosen = dialog.selectedFiles();
     return chosen.isEmpty() ? QString() : chosen.constFirst();
 }
 
+}  // namespace
+
+QString save_dialog(const QString& default_name, const QString& kind, const QString& given) {
+    const QString extension = !given.isEmpty()                ? given
+                              : kind == QStringLiteral("PDF") ? QStringLiteral(".pdf")
+                                                              : QStringLiteral(".txt");
+    QFileDialog dialog;
+    offer(dialog, QFileDialog::AcceptSave,
+          kind + QStringLiteral(" file (*") + extension + QStringLiteral(")"));
+    dialog.setDefaultSuffix(extension.mid(1));
+    dialog.selectFile(default_name);
+    return chosen_file(dialog);
+}
+
 QString open_dialog(const QString& kind, const QString& patterns) {
     QFileDialog dialog;
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({kind + QStringLiteral(" (") + patterns + QStringLiteral(")"),
-                           QStringLiteral("All files (*.*)")});
-    dialog.selectNameFilter(dialog.nameFilters().constFirst());
-    if (dialog.exec() != QDialog::Accepted) return {};
-    const QStringList chosen = dialog.selectedFiles();
-    return chosen.isEmpty() ? QString() : chosen.constFirst();
+    offer(dialog, QFileDialog::AcceptOpen,
+          kind + QStringLiteral(" (") + patterns + QStringLiteral(")"));
+    return chosen_file(dialog);
 }
 
 namespace {

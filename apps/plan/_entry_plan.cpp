@@ -592,30 +592,28 @@ void Planner::open_dialog() {
     const QString chosen =
         ui::open_dialog(QStringLiteral("Plans and exports"), QStringLiteral("*.json *.csv"));
     if (chosen.isEmpty()) return;
-    const fs::path path(chosen.toStdU16String());
-    Opened opened;
     try {
-        opened = read_file(path);
-    } catch (const std::exception& error) {
-        app.say(QString::fromUtf8(error.what()), theme::BAD);
-        return;
+        _open(fs::path(chosen.toStdU16String()), true);
+    } catch (const std::exception&) {
+        // told in the status line
     }
-    if (opened.file.document && !_settle()) return;
-    _open(path, std::move(opened.file), opened.document_file);
 }
 
 void Planner::open_document(const fs::path& path) {
-    Opened opened;
+    _open(path, false);
+}
+
+void Planner::_open(const fs::path& path, bool ask) {
+    Opened read;
     try {
-        opened = read_file(path);
+        read = read_file(path);
     } catch (const std::exception& error) {
         app.say(QString::fromUtf8(error.what()), theme::BAD);
         throw;
     }
-    _open(path, std::move(opened.file), opened.document_file);
-}
-
-void Planner::_open(const fs::path& path, plan::OpenedFile opened, bool document_file) {
+    plan::OpenedFile& opened = read.file;
+    const bool document_file = read.document_file;
+    if (ask && opened.document && !_settle()) return;
     const QString name = path_text(path.filename());
     if (!opened.document) {
         const auto lines = std::count(opened.list.begin(), opened.list.end(), '\n');

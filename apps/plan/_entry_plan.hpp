@@ -112,9 +112,9 @@ class Planner {
     // `show` puts it in the results area.
     void _take_document(std::optional<tarnkit::plan::Document> doc,
                         const std::filesystem::path& path, bool unsaved, bool show = true);
-    // Opens what open_file read of `path`.
-    void _open(const std::filesystem::path& path, tarnkit::plan::OpenedFile opened,
-               bool document_file);
+    // Opens `path`, with `ask` asking first what to do with unsaved changes
+    // when it replaces the document. Tells of a failure, then throws it.
+    void _open(const std::filesystem::path& path, bool ask);
     // The document's lock: taken, or waited for while another window has it.
     void _claim_document();
     void _poll_document();
