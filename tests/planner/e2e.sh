@@ -134,7 +134,12 @@ saved="$work/office.json"
 rm -f "$saved"
 xdotool mousemove --window "$window" 500 20 click 1
 xdotool key --delay 30 ctrl+s
-sleep 1
+for _ in $(seq 100); do
+    [[ "$(xdotool getactivewindow 2>/dev/null)" != "$window" ]] && break
+    sleep 0.1
+done
+[[ "$(xdotool getactivewindow 2>/dev/null)" != "$window" ]] || fail "Ctrl+S opened no file dialog"
+sleep 0.5
 xdotool key --delay 30 ctrl+a
 xdotool type --delay 20 "$saved"
 xdotool key Return

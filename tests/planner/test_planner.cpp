@@ -1064,7 +1064,8 @@ TEST_F(PlannerTest, ASessionOfNothingButTheExampleIsNotKeptBesideAnother) {
     auto second = std::make_unique<Planner>();
     const fs::path empty = second->session_file();
     second->list->setPlainText("typed, then taken back");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(empty); }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return fs::exists(empty) && fs::exists(state_file()); }, 3000));
     second->list->setPlainText(EXAMPLE_LIST);
     second.reset();
     EXPECT_FALSE(fs::exists(empty));
