@@ -59,9 +59,7 @@ bool lies_in(const ip::Network& part, const ip::Network& block) {
            ip::contains(block, {part.address, part.version});
 }
 
-DocumentModel::DocumentModel(QObject* parent) : QObject(parent) {
-    _derive();
-}
+DocumentModel::DocumentModel(QObject* parent) : QObject(parent) {}
 
 void DocumentModel::reset(plan::Document doc) {
     _stack.clear();
@@ -73,6 +71,13 @@ void DocumentModel::reset(plan::Document doc) {
 }
 
 void DocumentModel::_derive(bool free, bool findings) {
+    // Document{}, before any document, has no parent network and so nothing
+    // free and nothing to find.
+    if (_doc.parent.version != 4 && _doc.parent.version != 6) {
+        _free.clear();
+        _findings.clear();
+        return;
+    }
     if (free) _free = plan::free_blocks(_doc);
     if (findings) _findings = plan::check(_doc);
 }

@@ -80,7 +80,7 @@ class DocumentModel : public QObject {
     void _put(std::size_t at, const std::optional<tarnkit::plan::Block>& from,
               const std::optional<tarnkit::plan::Block>& to);
 
-    tarnkit::plan::Document _doc;
+    tarnkit::plan::Document _doc{};
     std::vector<tarnkit::ip::Network> _free;
     std::vector<tarnkit::plan::Finding> _findings;
     QUndoStack _stack;

@@ -280,6 +280,21 @@ TEST_P(Refusals, PushNothingAndChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(Model, Refusals, ::testing::ValuesIn(REFUSALS),
                          [](const auto& info) { return case_name(info.param.what); });
 
+// Before a document is opened, and after one is closed, there is none: no
+// block, nothing free, nothing found, no row.
+TEST(ModelEmpty, NoDocumentHasNothingFreeAndNoRows) {
+    DocumentModel model;
+    EXPECT_TRUE(model.free().empty());
+    DocumentTable table(nullptr, model);
+    EXPECT_EQ(table.row_count(), 0);
+    model.reset(office());
+    EXPECT_EQ(table.row_count(), 5);
+    model.reset(plan::Document{});
+    EXPECT_TRUE(model.free().empty());
+    EXPECT_TRUE(model.findings().empty());
+    EXPECT_EQ(table.row_count(), 0);
+}
+
 // On nibble boundaries the free blocks are smaller than the space they hold:
 // a part across two of them is refused for the one it starts in.
 TEST(ModelNibble, TakeIsRefusedAcrossTwoNibbleFreeBlocks) {
