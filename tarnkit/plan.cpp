@@ -679,7 +679,7 @@ std::vector<Finding> plan_findings(const std::vector<Request>& wanted) {
         out.push_back(make_finding(
             FindingKind::duplicate_names, "Used more than once", named_twice,
             std::move(named_lines), [&](const Case& c, std::string& detail, auto& named) {
-                detail += "\"" + excerpt(wanted[by_name[c.a]].name) + "\" on lines ";
+                detail += quoted_text(wanted[by_name[c.a]].name) + " on lines ";
                 name_run(
                     c.b - c.a, [&](std::size_t k) { return wanted[by_name[c.a + k]].line; }, detail,
                     named);

@@ -109,7 +109,7 @@ struct Plan {
 // One request a line, with the comments and blank lines of a list: "name
 // hosts", "hosts" alone (named "Subnet N", the Nth request), "name /len", or
 // "name NETWORK", an exact block (the last word a network or an address, as
-// parse_network reads it, where it holds a "." or a ":"). Exact blocks are
+// parse_network reads it, where it holds a ":" or more than one "."). Exact blocks are
 // taken first, in line order: one with host bits set, outside the parent or
 // overlapping one taken before is refused naming its line. The others are
 // sized as fit sizes them, in IPv6 at least a /64 for a host count (a "/len"

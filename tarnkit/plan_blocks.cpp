@@ -1,6 +1,7 @@
 #include "tarnkit/plan_blocks.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "tarnkit/report.hpp"
 #include "tarnkit/subnet.hpp"
@@ -9,15 +10,6 @@
 namespace tarnkit::plan::detail {
 
 namespace {
-
-bool is_utf8(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t n = utf8::decode(text, at).length;
-        if (n == 0) return false;
-        at += n;
-    }
-    return true;
-}
 
 // In an IPv6 plan, a host count gets a block no smaller than this: one LAN
 // (RFC 7421). A "/len" request keeps its length: a /127 link, a /128 loopback.
@@ -36,12 +28,6 @@ void read_network_size(std::string_view size, const ip::Network& parent, Request
     r.prefix = block.prefix;
 }
 
-// A block's name in a refusal: its name and network, or the network alone.
-std::string block_name(std::string_view name, const ip::Network& net) {
-    if (name.empty()) return ip::cidr_text(net);
-    return excerpt(name) + " (" + ip::cidr_text(net) + ")";
-}
-
 bool overlap(const ip::Network& a, const ip::Network& b) {
     return a.version == b.version &&
            holds(a.prefix < b.prefix ? a : b, a.prefix < b.prefix ? b : a);
@@ -52,6 +38,15 @@ bool overlap(const ip::Network& a, const ip::Network& b) {
 }
 
 }  // namespace
+
+bool is_utf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t n = utf8::decode(text, at).length;
+        if (n == 0) return false;
+        at += n;
+    }
+    return true;
+}
 
 Count to_count(U128 v) {
     Count c = v.hi;
@@ -85,6 +80,19 @@ void refuse_too_many_lines() {
 
 std::string_view entry_text(std::string_view line) {
     return utf8::trim(line.substr(0, line.find('#')));
+}
+
+std::string block_name(std::string_view name, const ip::Network& net) {
+    const std::string cidr = ip::cidr_text(ip::masked(net));
+    name = utf8::trim(name);
+    return name.empty() ? cidr : excerpt(name) + " (" + cidr + ")";
+}
+
+std::string quoted_text(std::string_view text) {
+    std::string out(1, '"');
+    out += excerpt(text);
+    out += '"';
+    return out;
 }
 
 std::string plural(std::size_t n, std::string_view word) {
@@ -127,7 +135,8 @@ Request read_request(std::string_view text, int line, std::size_t number, const 
     if (size.starts_with('/')) {
         r.size = Size::length;
         r.prefix = ip::parse_prefix_length(size.substr(1), parent.version);
-    } else if (size.find_first_of(".:") != std::string_view::npos) {
+    } else if (size.find(':') != std::string_view::npos ||
+               std::count(size.begin(), size.end(), '.') > 1) {
         // An exact block keeps its length, rounded or not.
         read_network_size(size, parent, r);
         r.asked = r.prefix;
@@ -261,7 +270,7 @@ std::vector<U128> place_requests(const std::vector<Request>& wanted, std::span<c
         std::string other;
         for (const Block& b : taken)
             if (overlap(b.network, net)) {
-                other = block_name(b.name, ip::masked(b.network));
+                other = block_name(b.name, b.network);
                 break;
             }
         for (std::size_t j = 0; j < i && other.empty(); ++j)
@@ -358,7 +367,7 @@ void for_each_csv_record(
         int lines = 1;
         for (;;) {
             std::string& field = fields.emplace_back();
-            if (text[at] == '"') {
+            if (at < text.size() && text[at] == '"') {
                 ++at;
                 for (;;) {
                     const std::size_t quote = text.find('"', at);
@@ -401,9 +410,14 @@ std::optional<Count> read_digits(std::string_view text) {
     if (text.empty() || text.size() > MOST_DIGITS ||
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    Count n = 0;
-    for (char c : text)
-        n = n * 10 + (c - '0');
+    // Up to 19 digits in a machine word; more, in a count.
+    std::uint64_t word = 0;
+    std::size_t at = 0;
+    for (; at < text.size() && at < 19; ++at)
+        word = word * 10 + static_cast<std::uint64_t>(text[at] - '0');
+    Count n = word;
+    for (; at < text.size(); ++at)
+        n = n * 10 + (text[at] - '0');
     if (n > Count(1) << 128) return std::nullopt;
     return n;
 }

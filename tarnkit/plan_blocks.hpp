@@ -228,6 +228,14 @@ class FirstCases {
     std::size_t _size = 0;
 };
 
+// A block as findings and refusals name it: "Sales (10.20.1.0/25)", its
+// name trimmed; its network alone where it has no name.
+std::string block_name(std::string_view name, const ip::Network& net);
+
+// A name or other user text as a finding or a refusal quotes it: its
+// excerpt in double quotes.
+std::string quoted_text(std::string_view text);
+
 // "1 more line", "3 more lines"; with `word` "block", "3 more blocks".
 std::string plural(std::size_t n, std::string_view word);
 
@@ -303,6 +311,9 @@ void name_run(std::size_t count, LineAt&& line_at, std::string& detail, std::vec
         count, line_at, [&](std::size_t k) { return std::to_string(line_at(k)); }, detail, named);
 }
 
+// Whether `text` is UTF-8 throughout.
+bool is_utf8(std::string_view text);
+
 // ---- Requests
 
 // What a request line asks for: a block for a host count, a block of a
@@ -320,7 +331,9 @@ struct Request {
 };
 
 // One request line: "name size" or "size", the size a host count, "/len" or
-// a network. The last word is a network where it holds a "." or a ":".
+// a network. The last word is a network where it holds a ":" or more than
+// one ".": "Cameras 33" asks for 33 hosts, "Cameras 2.5" for a count it
+// refuses.
 Request read_request(std::string_view text, int line, std::size_t number, const ip::Network& parent,
                      bool nibble);
 // Every request line of `requests`, at most MOST_REQUESTS.

@@ -37,7 +37,9 @@ constexpr StatusName STATUS_NAMES[] = {
 };
 
 // Where a text being read comes from, for the words of a refusal: a file by
-// its name, or (no name) a text handed over.
+// its name, or (no name) a text handed over. A refusal about a part of a
+// file is the file's name and what a text's refusal says: "plan.json: Block
+// 3: ...".
 struct Source {
     std::string name;
 
@@ -46,8 +48,7 @@ struct Source {
     // Before a refusal about one part of the file.
     std::string lead() const { return name.empty() ? "" : name + ": "; }
     std::string block(std::size_t number) const {
-        const std::string n = std::to_string(number);
-        return name.empty() ? "Block " + n + ": " : name + ", block " + n + ": ";
+        return lead() + "Block " + std::to_string(number) + ": ";
     }
 };
 
@@ -59,6 +60,17 @@ Source source_of(const fs::path& path) {
 
 [[noreturn]] void refuse_not_a_plan(const Source& src) {
     refuse(src.file() + " is not a Tarnwick plan, or an export of the planner.");
+}
+
+bool by_network(const Block& a, const Block& b) {
+    return a.network < b.network;
+}
+
+// Puts blocks in address order, keeping the order of blocks of one network;
+// blocks read from a file are in that order already.
+void in_address_order(std::vector<Block>& blocks) {
+    if (!std::is_sorted(blocks.begin(), blocks.end(), by_network))
+        std::stable_sort(blocks.begin(), blocks.end(), by_network);
 }
 
 // ---- Reading JSON
@@ -75,27 +87,29 @@ Json parsed(std::string_view text, const Source& src) {
     }
 }
 
-const Json* member(const Json& object, std::string_view key) {
+// A member of an object, or nullptr; a member of a value read may be moved from.
+template <class Value>
+Value* member(Value& object, std::string_view key) {
     const auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
 }
 
 // A value as a refusal quotes it: a text in double quotes, anything else as JSON.
 std::string quoted(const Json& value) {
-    if (value.is_string()) return '"' + excerpt(value.get_ref<const std::string&>()) + '"';
+    if (value.is_string()) return quoted_text(value.get_ref<const std::string&>());
     return excerpt(value.dump());
 }
 
-// A text member; `otherwise` where there is none.
-std::string text_member(const Json& object, std::string_view key, std::string_view otherwise = "") {
-    const Json* v = member(object, key);
+// A text member, moved out of the value; `otherwise` where there is none.
+std::string text_member(Json& object, std::string_view key, std::string_view otherwise = "") {
+    Json* v = member(object, key);
     if (!v) return std::string(otherwise);
     if (!v->is_string()) refuse("\"" + std::string(key) + "\" must be a text, not " + quoted(*v));
-    return v->get<std::string>();
+    return std::move(v->get_ref<std::string&>());
 }
 
 // A network as a document holds it: host bits clear.
-ip::Network network_member(const Json& object, std::string_view key, std::string_view what) {
+ip::Network network_member(Json& object, std::string_view key, std::string_view what) {
     if (!member(object, key)) refuse(std::string(what) + " has no \"" + std::string(key) + "\"");
     const std::string text = text_member(object, key);
     const ip::Network typed = ip::read_network(text);
@@ -115,18 +129,18 @@ std::optional<Count> hosts_member(const Json& object) {
     return n;
 }
 
-Status status_member(const Json& object) {
+Status status_member(Json& object) {
     const std::string name = text_member(object, "status", status_name(Status::allocated));
     const std::optional<Status> status = status_from_name(name);
-    if (!status) refuse("The status \"" + excerpt(name) + "\" is neither allocated nor reserved");
+    if (!status) refuse("The status " + quoted_text(name) + " is neither allocated nor reserved");
     return *status;
 }
 
 // A block of a document, or of an export where its network is `network`
 // (the cidr of a "block" record).
-Block block_of(const Json& value, const Json* record) {
+Block block_of(Json& value, Json* record) {
     if (!value.is_object()) refuse("A block must be an object, not " + quoted(value));
-    const Json& holder = record ? *record : value;
+    Json& holder = record ? *record : value;
     if (!holder.is_object()) refuse("\"block\" must be an object, not " + quoted(holder));
     return {network_member(holder, record ? "cidr" : "network", "The block"),
             text_member(value, "name"), hosts_member(value), status_member(value),
@@ -134,24 +148,23 @@ Block block_of(const Json& value, const Json* record) {
 }
 
 // The blocks of a list member, each with its number in a refusal, in address order.
-std::vector<Block> blocks_member(const Json& object, std::string_view key, const char* record,
+std::vector<Block> blocks_member(Json& object, std::string_view key, const char* record,
                                  const Source& src) {
-    const Json* list = member(object, key);
+    Json* list = member(object, key);
     if (!list) return {};
     if (!list->is_array())
         refuse(src.lead() + "\"" + std::string(key) + "\" must be a list, not " + quoted(*list));
     std::vector<Block> out;
     out.reserve(list->size());
-    for (const Json& b : *list)
+    for (Json& b : *list)
         out.push_back(with_lead(src.block(out.size() + 1), [&] {
             return block_of(b, record && b.is_object() ? member(b, record) : nullptr);
         }));
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Block& a, const Block& b) { return a.network < b.network; });
+    in_address_order(out);
     return out;
 }
 
-ip::Network parent_member(const Json& object, const Source& src) {
+ip::Network parent_member(Json& object, const Source& src) {
     if (!member(object, "parent")) refuse(src.lead() + "The plan names no parent network");
     return with_lead(src.lead() + "The parent: ",
                      [&] { return network_member(object, "parent", "The plan"); });
@@ -183,7 +196,7 @@ bool is_document(const Json& value) {
     return format && format->is_string() && format->get_ref<const std::string&>() == FORMAT;
 }
 
-Document document_of(const Json& value, const Source& src) {
+Document document_of(Json& value, const Source& src) {
     if (!is_document(value)) refuse(src.file() + " is not a Tarnwick plan.");
     check_version(value, src);
     return {parent_member(value, src), nibble_member(value, src),
@@ -223,41 +236,45 @@ ip::Network holder_of(std::span<const ip::Network> networks, const Source& src) 
 }
 
 // A plan's CSV, or a document's: the rows that are not free, and the
-// parent that all the rows fill.
+// parent that all the rows fill. A refusal names its line.
 Document csv_document(std::string_view text, const CsvTable& table, const Source& src) {
     const auto name = table.field("name"), hosts = table.field("hosts"),
                status = table.field("status"), note = table.field("note");
     Document doc;
     std::vector<ip::Network> rows;
-    for_each_csv_row(text, table, [&](int line, std::span<const std::string> fields, int) {
-        on_line(line, [&] {
-            const ip::Network typed = ip::read_network(fields[table.network]);
-            rows.push_back(ip::masked(typed));
-            if (fields[*status] == "free") return;
-            const std::optional<Status> s = status_from_name(fields[*status]);
-            if (!s)
-                refuse("The status \"" + excerpt(fields[*status]) + "\" is not one of the plan's");
-            std::optional<Count> asked;
-            if (!fields[*hosts].empty()) {
-                asked = read_digits(fields[*hosts]);
-                if (!asked) refuse(excerpt(fields[*hosts]) + " is not a host count");
-            }
-            doc.blocks.push_back({rows.back(), fields[*name], std::move(asked), *s,
-                                  note ? fields[*note] : std::string()});
+    const auto read_row = [&](std::span<const std::string> fields) {
+        rows.push_back(ip::masked(ip::read_network(fields[table.network])));
+        if (fields[*status] == "free") return;
+        const std::optional<Status> s = status_from_name(fields[*status]);
+        if (!s) refuse("The status " + quoted_text(fields[*status]) + " is not one of the plan's");
+        for (const auto& text : {fields[*name], note ? fields[*note] : std::string()})
+            if (!is_utf8(text)) refuse("The row holds text that is not UTF-8", text);
+        std::optional<Count> asked;
+        if (!fields[*hosts].empty()) {
+            asked = read_digits(fields[*hosts]);
+            if (!asked) refuse(excerpt(fields[*hosts]) + " is not a host count");
+        }
+        doc.blocks.push_back({rows.back(), fields[*name], std::move(asked), *s,
+                              note ? fields[*note] : std::string()});
+    };
+    with_lead(src.lead(), [&] {
+        for_each_csv_row(text, table, [&](int line, std::span<const std::string> fields, int) {
+            on_line(line, [&] { read_row(fields); });
         });
     });
     doc.parent = holder_of(rows, src);
-    std::stable_sort(doc.blocks.begin(), doc.blocks.end(),
-                     [](const Block& a, const Block& b) { return a.network < b.network; });
+    in_address_order(doc.blocks);
     return doc;
 }
 
 // A list's CSV: its networks, one a line.
-std::string csv_list(std::string_view text, const CsvTable& table) {
+std::string csv_networks(std::string_view text, const CsvTable& table, const Source& src) {
     std::string list;
-    for_each_csv_row(text, table, [&](int, std::span<const std::string> fields, int) {
-        list += fields[table.network];
-        list += '\n';
+    with_lead(src.lead(), [&] {
+        for_each_csv_row(text, table, [&](int, std::span<const std::string> fields, int) {
+            list += fields[table.network];
+            list += '\n';
+        });
     });
     return list;
 }
@@ -275,7 +292,7 @@ std::string cidrs_member(const Json& object, std::string_view key, const Source&
     return out;
 }
 
-OpenedFile opened_json(const Json& value, const Source& src) {
+OpenedFile opened_json(Json& value, const Source& src) {
     if (!value.is_object()) refuse_not_a_plan(src);
     if (member(value, "format")) return {document_of(value, src), {}, {}};
     if (member(value, "allocations"))
@@ -296,21 +313,21 @@ OpenedFile opened_json(const Json& value, const Source& src) {
 
 OpenedFile opened(std::string_view text, const Source& src) {
     const std::string_view start = utf8::trim(text);
-    if (start.starts_with('{')) return opened_json(parsed(text, src), src);
+    if (start.starts_with('{')) {
+        Json value = parsed(text, src);
+        return opened_json(value, src);
+    }
     const CsvTable* table = csv_table(first_line(text));
     if (!table) refuse_not_a_plan(src);
     if (table->kind == CsvKind::plan || table->kind == CsvKind::document)
         return {csv_document(text, *table, src), {}, {}};
-    return {std::nullopt, csv_list(text, *table), std::nullopt};
+    return {std::nullopt, csv_networks(text, *table, src), std::nullopt};
 }
 
 // ---- Checking
 
-// A block as a finding names it: its name and network, or its network alone.
 std::string block_words(const Block& b) {
-    const std::string cidr = ip::cidr_text(ip::masked(b.network));
-    const std::string_view name = utf8::trim(b.name);
-    return name.empty() ? cidr : excerpt(name) + " (" + cidr + ")";
+    return block_name(b.name, b.network);
 }
 
 std::optional<PendingFinding> outside_finding(const Document& doc, const ip::Network& parent) {
@@ -344,8 +361,9 @@ std::optional<PendingFinding> overlap_finding(const Document& doc) {
         nets[i] = ip::masked(doc.blocks[i].network);
         order[i] = i;
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return nets[a] < nets[b]; });
+    if (!std::is_sorted(nets.begin(), nets.end()))
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return nets[a] < nets[b]; });
     FirstCases cases;
     LineSet lines(n);
     std::vector<std::size_t> holders;
@@ -370,41 +388,58 @@ std::optional<PendingFinding> overlap_finding(const Document& doc) {
         "block");
 }
 
-// Names given to more than one block, trimmed, byte for byte.
+// Names given to more than one block, trimmed, byte for byte: each block's
+// name looked up in a table of the names seen before it, its blocks kept in
+// a chain from the first, in order.
 std::optional<PendingFinding> names_finding(const Document& doc) {
-    std::vector<std::pair<std::string_view, std::size_t>> named;  // name, index
-    for (std::size_t i = 0; i < doc.blocks.size(); ++i) {
-        const std::string_view name = utf8::trim(doc.blocks[i].name);
-        if (!name.empty()) named.push_back({name, i});
-    }
-    std::sort(named.begin(), named.end());
-    FirstCases cases;
-    LineSet lines(doc.blocks.size());
-    for (std::size_t i = 0; i < named.size();) {
-        std::size_t end = i + 1;
-        while (end < named.size() && named[end].first == named[i].first)
-            ++end;
-        if (end - i > 1) {
-            cases.add({static_cast<int>(named[i].second + 1), i, end});
-            for (std::size_t k = i; k < end; ++k)
-                lines.add(static_cast<int>(named[k].second + 1));
+    const std::size_t n = doc.blocks.size();
+    constexpr std::size_t NONE = ~std::size_t{0};
+    std::vector<std::string_view> names(n);
+    std::vector<std::size_t> next(n, NONE), last(n, NONE), count(n, 0);
+    std::size_t capacity = 16;
+    while (capacity < 2 * n)
+        capacity *= 2;
+    std::vector<std::size_t> slots(capacity, NONE);  // the first block of a name
+    for (std::size_t i = 0; i < n; ++i) {
+        names[i] = utf8::trim(doc.blocks[i].name);
+        if (names[i].empty()) continue;
+        std::size_t slot = std::hash<std::string_view>{}(names[i]) & (capacity - 1);
+        while (slots[slot] != NONE && names[slots[slot]] != names[i])
+            slot = (slot + 1) & (capacity - 1);
+        if (slots[slot] == NONE) {
+            slots[slot] = last[i] = i;
+        } else {
+            const std::size_t first = slots[slot];
+            next[last[first]] = i;
+            last[first] = i;
         }
-        i = end;
+        ++count[slots[slot]];
+    }
+    FirstCases cases;
+    LineSet lines(n);
+    for (std::size_t first = 0; first < n; ++first) {
+        if (count[first] < 2) continue;
+        cases.add({static_cast<int>(first + 1), first, count[first]});
+        for (std::size_t k = first; k != NONE; k = next[k])
+            lines.add(static_cast<int>(k + 1));
     }
     if (lines.empty()) return std::nullopt;
+    // The kth block of the name whose first block is `first`.
+    const auto block_of_name = [&](std::size_t first, std::size_t k) {
+        for (; k > 0; --k)
+            first = next[first];
+        return first;
+    };
     return make_finding(
         FindingKind::duplicate_names, "Used more than once", cases, std::move(lines),
-        [&](const Case& c, std::string& detail, auto& lines_named) {
-            detail += '"';
-            detail += excerpt(named[c.a].first);
-            detail += "\" on ";
+        [&](const Case& c, std::string& detail, auto& named) {
+            detail += quoted_text(names[c.a]) + " on ";
             name_run(
-                c.b - c.a,
-                [&](std::size_t k) { return static_cast<int>(named[c.a + k].second + 1); },
+                c.b, [&](std::size_t k) { return static_cast<int>(block_of_name(c.a, k) + 1); },
                 [&](std::size_t k) {
-                    return ip::cidr_text(ip::masked(doc.blocks[named[c.a + k].second].network));
+                    return ip::cidr_text(ip::masked(doc.blocks[block_of_name(c.a, k)].network));
                 },
-                detail, lines_named);
+                detail, named);
         },
         "block");
 }
@@ -415,10 +450,6 @@ std::vector<Interval> used_intervals(const Document& doc, int version) {
     for (const Block& b : doc.blocks)
         if (b.network.version == version) used.push_back(interval_of(b.network));
     return used;
-}
-
-bool by_network(const Block& a, const Block& b) {
-    return a.network < b.network;
 }
 
 }  // namespace
@@ -437,7 +468,8 @@ std::optional<Status> status_from_name(std::string_view name) {
 
 Document read_document(std::string_view text) {
     const Source src;
-    return document_of(parsed(text, src), src);
+    Json value = parsed(text, src);
+    return document_of(value, src);
 }
 
 std::string document_text(const Document& doc) {
@@ -490,7 +522,8 @@ std::string document_text(const Document& doc) {
 
 Document load_document(const std::filesystem::path& path) {
     const Source src = source_of(path);
-    return document_of(parsed(read_file(path, src), src), src);
+    Json value = parsed(read_file(path, src), src);
+    return document_of(value, src);
 }
 
 void save_document(const std::filesystem::path& path, const Document& doc) {
@@ -543,8 +576,7 @@ Document place(const Document& doc, std::string_view requests) {
     }
     std::sort(added.begin(), added.end(), by_network);
     std::vector<Block> kept = doc.blocks;
-    if (!std::is_sorted(kept.begin(), kept.end(), by_network))
-        std::stable_sort(kept.begin(), kept.end(), by_network);
+    in_address_order(kept);
     Document out{doc.parent, doc.nibble, {}};
     out.blocks.reserve(kept.size() + added.size());
     std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),

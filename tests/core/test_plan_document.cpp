@@ -14,6 +14,7 @@
 
 #include "refusal.hpp"
 #include "tarnkit/ip.hpp"
+#include "tarnkit/json.hpp"
 #include "tarnkit/plan.hpp"
 #include "tarnkit/plan_document.hpp"
 #include "tarnkit/report.hpp"
@@ -63,7 +64,12 @@ std::string file_text(std::string_view parent, const Strings& blocks) {
                       std::string(parent) + "\",\n  \"nibble\": false,\n  \"blocks\": [";
     for (std::size_t i = 0; i < blocks.size(); ++i)
         out += std::string(i ? "," : "") + "\n    {\n" + blocks[i] + "\n    }";
-    return out + (blocks.empty() ? "]" : "\n  ]") + "\n}\n";
+    out += (blocks.empty() ? "]" : "\n  ]") + std::string("\n}\n");
+    // The layout's line breaks are the system's.
+    std::string text;
+    for (char c : out)
+        text += c == '\n' ? std::string(tarnkit::json::LINE_BREAK) : std::string(1, c);
+    return text;
 }
 
 const pl::Document& office() {
@@ -249,12 +255,17 @@ TEST_F(DocumentFiles, RefusalsNameTheFile) {
         {broken,
          "broken.json is not valid JSON at line 1, column 12: the text ends where a value "
          "should be."},
-        {block, "block.json, block 1: 10.1.0.1/16 has host bits set; the network is 10.1.0.0/16."},
+        {block, "block.json: Block 1: 10.1.0.1/16 has host bits set; the network is 10.1.0.0/16."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(refusal([&] { pl::load_document(c.path); }), c.message);
     EXPECT_EQ(refusal([&] { pl::open_file(text); }),
               "notes.txt is not a Tarnwick plan, or an export of the planner.");
+    const fs::path csv = write("plan.csv",
+                               "status,name,hosts,network,first,last,usable,total\r\n"
+                               "allocated,A,,10.0.0.0/24,,,,\r\nallocated,B,,10.0.1.x/24,,,,\r\n");
+    EXPECT_EQ(refusal([&] { pl::open_file(csv); }),
+              "plan.csv: Line 3: x is not a number from 0 to 255 (in 10.0.1.x).");
     EXPECT_EQ(refusal([&] { pl::open_file(folder / "missing.csv"); }),
               "Could not open missing.csv: no such file.");
 }
@@ -410,6 +421,9 @@ TEST(DocumentPlace, Refusals) {
          "Line 3: no free block of /25 is left in 10.20.0.0/22; the largest free block is a /26."},
         {"A /21", "Line 1: A needs a /21, larger than 10.20.0.0/22."},
         {"A 0", "Line 1: How many hosts?"},
+        {"A 2.5",
+         "Line 1: The host count must be a whole number, without a decimal point (in "
+         "2.5)."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(refusal([&] { pl::place(office(), c.requests); }), c.message) << c.requests;
@@ -721,6 +735,9 @@ TEST(OpenedFiles, Refusals) {
         {header + "allocated,A,,10.0.0.0/24,,,,\r\nused,B,,10.0.1.0/24,,,,\r\n",
          "Line 3: The status \"used\" is not one of the plan's."},
         {header + "allocated,A,x,10.0.0.0/24,,,,\r\n", "Line 2: x is not a host count."},
+        {header + "allocated,A,2.5,10.0.0.0/24,,,,\r\n", "Line 2: 2.5 is not a host count."},
+        {header + "allocated,Caf\xe9,,10.0.0.0/24,,,,\r\n",
+         "Line 2: The row holds text that is not UTF-8 (in Caf\xef\xbf\xbd)."},
         {header + "allocated,A,,10.0.0.0/24,,\r\n",
          "Line 2: the row has 6 fields; the header line has 8."},
         {header + "allocated,\"A\r\n,,10.0.0.0/24,,,,\r\n",
@@ -779,6 +796,10 @@ TEST(CsvLists, ReadBackWithTheirLineNumbers) {
     EXPECT_EQ(texts(records.networks), (Strings{"10.1.2.0/23"}));
     ASSERT_EQ(records.findings.size(), 1u);
     EXPECT_EQ(records.findings[0].lines, (std::vector<int>{2}));
+
+    // The last field may end the text, empty.
+    EXPECT_EQ(texts(pl::summarise(blocks_csv + "10.0.2.0/24,,,").networks),
+              (Strings{"10.0.0.0/30", "10.0.0.8/29", "10.0.2.0/24"}));
 
     // A bad row is refused on its own line; a text that only looks like a
     // table is read as a list.
