@@ -8,6 +8,12 @@
 // "first-last" (a hyphen or an en dash, with or without spaces around it).
 // A bad line throws InputError "Line N: " and the reader's message.
 //
+// A list whose first line is the header line of one of the kit's own CSV
+// tables (report.hpp: descriptions, blocks, a plan, a plan document) is read
+// as the list of each row's network ("cidr" for descriptions), the rows of
+// free blocks left out; as a range list, as the ranges of those networks.
+// Line numbers are the CSV's, a quoted line break counted.
+//
 // A list's findings come in this order: the warnings "Outside the parent"
 // and "Overlapping entries", then the notices "Duplicate entries", "Host bits
 // set" and "Inside another entry"; a plan's, the notices "Rounded to nibble
