@@ -785,6 +785,43 @@ TEST_F(PlannerTest, UnsavedChangesAreAskedAboutBeforeTheyAreClosed) {
     EXPECT_TRUE(none.said.empty());
 }
 
+// Save and Save as from their keys: Save asks for a file only while the plan
+// has none, Save as each time, offering the name it has.
+TEST_F(PlannerTest, TheSaveKeysAskForAFileWhereTheyMust) {
+    struct Case {
+        const char* keys;
+        const char* offered;  // the name the file dialog offers; none for no dialog
+        const char* saved_to;
+    };
+    const Case cases[] = {
+        {"Ctrl+S", "plan.json", "first.json"},
+        {"Ctrl+S", nullptr, "first.json"},
+        {"Ctrl+Shift+S", "first.json", "second.json"},
+        {"Ctrl+S", nullptr, "second.json"},
+    };
+    planner->parent->setText("10.20.0.0/22");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + " to " + c.saved_to);
+        planner->list->setPlainText("Lab 5\n");
+        planner->plan();  // a change to save
+        ASSERT_TRUE(planner->modified());
+        QStringList offered;
+        const Answers<QFileDialog> pick([&](QFileDialog* dialog) {
+            offered << dialog->findChild<QLineEdit*>()->text();
+            dialog->selectFile(QString::fromStdString(file(c.saved_to).string()));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        // Active again, as the window is once the dialog before has closed.
+        planner->app.root->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(planner->app.root));
+        QTest::keySequence(planner->app.root, QKeySequence(QString::fromLatin1(c.keys)));
+        EXPECT_EQ(offered, c.offered ? QStringList{c.offered} : QStringList{});
+        EXPECT_EQ(planner->document_path(), file(c.saved_to));
+        EXPECT_FALSE(planner->modified());
+        EXPECT_EQ(read_bytes(file(c.saved_to)), plan::document_text(planner->document()));
+    }
+}
+
 // Plan grows the document: its blocks stay where they are, the requests get
 // free space; the box is emptied, and undo puts the requests back.
 TEST_F(PlannerTest, PlanPlacesTheRequestsIntoTheOpenDocument) {
