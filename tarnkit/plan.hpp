@@ -116,8 +116,9 @@ struct Plan {
 // hosts", "hosts" alone (named "Subnet N", the Nth request), "name /len", or
 // "name NETWORK", an exact block (the last word a network or an address, as
 // parse_network reads it, where it holds a ":" or more than one "."). Exact blocks are
-// taken first, in line order: one with host bits set, outside the parent or
-// overlapping one taken before is refused naming its line. The others are
+// taken first, in line order: one with host bits set, outside the parent,
+// overlapping one taken before or, with `nibble` in IPv6, of a length that
+// is not a multiple of 4 is refused naming its line. The others are
 // sized as fit sizes them, in IPv6 at least a /64 for a host count (a "/len"
 // request keeps its length), and placed largest first, ties in line order,
 // each at the lowest free address aligned to its size.

@@ -15,14 +15,20 @@ namespace {
 // (RFC 7421). A "/len" request keeps its length: a /127 link, a /128 loopback.
 constexpr int LAN_PREFIX = 64;
 
-// A network line: the block itself, which must lie in the parent.
-void read_network_size(std::string_view size, const ip::Network& parent, Request& r) {
+// A network line: the block itself, which must lie in the parent and, in
+// an IPv6 plan on nibble boundaries, have a length that is a multiple of 4:
+// an exact block cannot be rounded.
+void read_network_size(std::string_view size, const ip::Network& parent, bool nibble, Request& r) {
     const ip::Network typed = ip::parse_network(size);
     const ip::Network block = ip::masked(typed);
     if (block.address != typed.address)
         refuse(excerpt(size) + " has host bits set; the network is " + ip::cidr_text(block));
     if (!holds(parent, block))
         refuse(ip::cidr_text(block) + " lies outside the parent " + ip::cidr_text(parent));
+    if (nibble && block.version == 6 && block.prefix % 4 != 0)
+        refuse(ip::cidr_text(block) +
+               " is not on a nibble boundary: on nibble boundaries, a block's prefix length is "
+               "a multiple of 4");
     r.size = Size::network;
     r.at = block.address;
     r.prefix = block.prefix;
@@ -137,8 +143,7 @@ Request read_request(std::string_view text, int line, std::size_t number, const 
         r.prefix = ip::parse_prefix_length(size.substr(1), parent.version);
     } else if (size.find(':') != std::string_view::npos ||
                std::count(size.begin(), size.end(), '.') > 1) {
-        // An exact block keeps its length, rounded or not.
-        read_network_size(size, parent, r);
+        read_network_size(size, parent, nibble, r);
         r.asked = r.prefix;
         return r;
     } else {

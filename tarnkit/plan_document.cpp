@@ -115,7 +115,8 @@ ip::Network network_member(Json& object, std::string_view key, std::string_view 
     const ip::Network typed = ip::read_network(text);
     const ip::Network net = ip::masked(typed);
     if (net != typed)
-        refuse(excerpt(text) + " has host bits set; the network is " + ip::cidr_text(net));
+        refuse(excerpt(utf8::trim(text)) + " has host bits set; the network is " +
+               ip::cidr_text(net));
     return net;
 }
 
@@ -136,13 +137,15 @@ Status status_member(Json& object) {
     return *status;
 }
 
-// A block of a document, or of an export where its network is `network`
-// (the cidr of a "block" record).
-Block block_of(Json& value, Json* record) {
+// A block of a document, or of an export whose blocks keep their network in
+// `record`, a "block" record of describe()'s fields, under "cidr".
+Block block_of(Json& value, const char* record) {
     if (!value.is_object()) refuse("A block must be an object, not " + quoted(value));
-    Json& holder = record ? *record : value;
-    if (!holder.is_object()) refuse("\"block\" must be an object, not " + quoted(holder));
-    return {network_member(holder, record ? "cidr" : "network", "The block"),
+    Json* holder = record ? member(value, record) : &value;
+    if (!holder) refuse("The block has no \"" + std::string(record) + "\"");
+    if (!holder->is_object())
+        refuse("\"" + std::string(record) + "\" must be an object, not " + quoted(*holder));
+    return {network_member(*holder, record ? "cidr" : "network", "The block"),
             text_member(value, "name"), hosts_member(value), status_member(value),
             text_member(value, "note")};
 }
@@ -157,9 +160,7 @@ std::vector<Block> blocks_member(Json& object, std::string_view key, const char*
     std::vector<Block> out;
     out.reserve(list->size());
     for (Json& b : *list)
-        out.push_back(with_lead(src.block(out.size() + 1), [&] {
-            return block_of(b, record && b.is_object() ? member(b, record) : nullptr);
-        }));
+        out.push_back(with_lead(src.block(out.size() + 1), [&] { return block_of(b, record); }));
     in_address_order(out);
     return out;
 }

@@ -436,11 +436,19 @@ TEST(DocumentPlace, Ipv6BlocksAndNibbles) {
               (Strings{"2001:db8::/64 Core - allocated", "2001:db8:0:1::/64 A 10 allocated",
                        "2001:db8:0:2::/127 C - allocated", "2001:db8:0:4::/62 B - allocated",
                        "2001:db8:0:8::/62 E - allocated", "2001:db8:0:ff::/64 D - allocated"}));
-    // With nibbles, lengths rounded down to a multiple of 4; an exact block keeps its own.
+    // With nibbles, lengths rounded down to a multiple of 4; an exact block
+    // cannot be rounded, so it must be on a nibble boundary already.
     EXPECT_EQ(placed_of(pl::place(document("2001:db8::/56", blocks, true), requests)),
               (Strings{"2001:db8::/64 Core - allocated", "2001:db8:0:1::/64 A 10 allocated",
                        "2001:db8:0:2::/124 C - allocated", "2001:db8:0:10::/60 B - allocated",
                        "2001:db8:0:20::/60 E - allocated", "2001:db8:0:ff::/64 D - allocated"}));
+    EXPECT_EQ(
+        refusal([&] { pl::place(document("2001:db8::/56", blocks, true), "X 2001:db8::/63"); }),
+        "Line 1: 2001:db8::/63 is not on a nibble boundary: on nibble boundaries, a block's "
+        "prefix length is a multiple of 4.");
+    EXPECT_EQ(
+        placed_of(pl::place(document("2001:db8::/56", blocks), "X 2001:db8:0:80::/63")).back(),
+        "2001:db8:0:80::/63 X - allocated");
     EXPECT_EQ(refusal([&] { pl::place(document("2001:db8::/62", {}, true), "A /63"); }),
               "Line 1: A needs a /60 after rounding to nibble boundaries, larger than "
               "2001:db8::/62.");
@@ -606,11 +614,12 @@ TEST(AllocateExactBlocks, TakenFirstAndListedInLineOrder) {
     EXPECT_TRUE(p.free.empty());
     EXPECT_EQ(texts(pl::allocate("10.0.0.0/24", "10.0.0.0/26\n").free),
               (Strings{"10.0.0.64/26", "10.0.0.128/25"}));
-    EXPECT_EQ(
-        texts(pl::allocate("2001:db8::/60", "A 2001:db8:0:4::/62\nB /64", true).free),
-        (Strings{"2001:db8:0:1::/64", "2001:db8:0:2::/64", "2001:db8:0:3::/64", "2001:db8:0:8::/64",
-                 "2001:db8:0:9::/64", "2001:db8:0:a::/64", "2001:db8:0:b::/64", "2001:db8:0:c::/64",
-                 "2001:db8:0:d::/64", "2001:db8:0:e::/64", "2001:db8:0:f::/64"}));
+    Strings sixty_fours;
+    for (const char* nibble :
+         {"1", "2", "3", "4", "5", "6", "7", "9", "a", "b", "c", "d", "e", "f"})
+        sixty_fours.push_back("2001:db8:0:" + std::string(nibble) + "::/64");
+    EXPECT_EQ(texts(pl::allocate("2001:db8::/60", "A 2001:db8:0:8::/64\nB /64", true).free),
+              sixty_fours);
     struct Case {
         std::string requests;
         std::string message;
@@ -745,6 +754,8 @@ TEST(OpenedFiles, Refusals) {
         {"{\"allocations\": [{\"name\": \"A\", \"block\": {\"cidr\": \"10.0.0.x/24\"}}], "
          "\"parent\": \"10.0.0.0/16\"}",
          "Block 1: x is not a number from 0 to 255 (in 10.0.0.x)."},
+        {"{\"parent\": \"10.0.0.0/16\", \"nibble\": false, \"blocks\": [{\"name\": \"A\"}]}",
+         "Block 1: The block has no \"block\"."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(refusal([&] { pl::read_opened(c.text); }), c.message) << c.text;

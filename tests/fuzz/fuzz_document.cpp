@@ -4,7 +4,8 @@
 // a document that does not come back unchanged through document_text, free
 // blocks that overlap a block of the parent or leave part of it uncovered,
 // findings out of order or naming no block, and a placement that moves a
-// block or puts a new one outside the parent or over another.
+// block or puts a new one outside the parent, over another or, on nibble
+// boundaries, off them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -111,6 +112,7 @@ void check_placed(const pl::Document& before, const pl::Document& after) {
     check(kept == before.blocks.size());
     for (std::size_t i = 0; i < added.size(); ++i) {
         check(added[i].status == pl::Status::allocated && inside(before.parent, added[i].network));
+        check(!before.nibble || added[i].network.version == 4 || added[i].network.prefix % 4 == 0);
         for (const pl::Block& b : before.blocks)
             check(!overlap(b.network, added[i].network));
         for (std::size_t j = 0; j < i; ++j)
