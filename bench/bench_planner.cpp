@@ -26,17 +26,23 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "apps/plan/_entry_plan.hpp"
+#include "apps/plan/document_view.hpp"
 #include "apps/plan/plan_table.hpp"
 #include "bench/random_lists.hpp"
 #include "bench/window_timing.hpp"
+#include "tarnkit/ip.hpp"
+#include "tarnkit/plan_document.hpp"
+#include "tarnkit/tarnkit.hpp"
 
 namespace {
 
@@ -132,6 +138,50 @@ std::vector<double> time_parent_keys(Planner& planner, bench::PaintWatch& watch,
     return time_keys(planner.parent, Qt::Key_6, watch, 2 * rounds);
 }
 
+// Keys at the end of the list box's middle line, one every 50 ms for
+// `seconds`, a character then Backspace: each until the box has painted, and
+// the longest pass of the event loop from the first key to the last paint.
+struct TypingTimes {
+    std::vector<double> keys;
+    double longest_pass = 0;
+};
+
+TypingTimes time_typing(Planner& planner, bench::PaintWatch& watch, double seconds) {
+    QPlainTextEdit* list = planner.list;
+    list->setFocus();
+    watch_only(watch, list->viewport());
+    QTextCursor cursor(list->document()->findBlockByNumber(LINES / 2));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    list->setTextCursor(cursor);
+    QApplication::processEvents();
+    TypingTimes out;
+    QElapsedTimer whole;
+    whole.start();
+    for (int step = 0; whole.elapsed() < seconds * 1000; ++step) {
+        watch.painted = false;
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(list, step % 2 == 0 ? Qt::Key_A : Qt::Key_Backspace);
+        out.keys.push_back(bench::until_painted(watch, clock, &out.longest_pass));
+        while (clock.elapsed() < 50) {
+            const qint64 before = clock.nsecsElapsed();
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            out.longest_pass = std::max(out.longest_pass,
+                                        static_cast<double>(clock.nsecsElapsed() - before) / 1e6);
+        }
+    }
+    return out;
+}
+
+// Whether the session file holds the list box's middle line, as typed: the
+// saves reached the disk.
+bool session_holds(const Planner& planner) {
+    const std::string middle =
+        planner.list->document()->findBlockByNumber(LINES / 2).text().toStdString();
+    const auto session = tarnkit::load_json(planner.session_file());
+    return session.value("list", "").find(middle + "\n") != std::string::npos;
+}
+
 // The lines put in the list box by `fill` into an empty box, each time until
 // the box has painted, then keys in the box and in the parent entry.
 struct BoxTimes {
@@ -181,10 +231,21 @@ struct JobTimes {
     int fewest_busy_paints = 0;
 };
 
-JobTimes time_job(QPushButton* pressed, bench::PaintWatch& watch, BusyPaints& busy, int rounds) {
-    watch.watches = [](QObject* object) { return qobject_cast<PlanTable*>(object) != nullptr; };
+// A painted table of rows, or the document's view (which paints its rows
+// inside it).
+bool shows_rows(QObject* object) {
+    if (qobject_cast<PlanTable*>(object) != nullptr) return true;
+    for (; object != nullptr; object = object->parent())
+        if (qobject_cast<DocumentView*>(object) != nullptr) return true;
+    return false;
+}
+
+JobTimes time_job(QPushButton* pressed, bench::PaintWatch& watch, BusyPaints& busy, int rounds,
+                  const std::function<void()>& before = {}) {
+    watch.watches = shows_rows;
     JobTimes out;
     for (int round = 0; round < rounds; ++round) {
+        if (before) before();
         QApplication::processEvents();
         watch.painted = false;
         busy.paints = 0;
@@ -203,18 +264,64 @@ JobTimes time_job(QPushButton* pressed, bench::PaintWatch& watch, BusyPaints& bu
 
 // Prints a job's figures; whether its clicks are within `target` (none when
 // 0), the busy button was repainted in every round and the table has rows.
-bool report_job(const Planner& planner, const char* what, const JobTimes& times,
-                double target = 0) {
+bool report_job(const Planner& planner, const char* what, const JobTimes& times, double target = 0,
+                bool on_worker = true) {
     const PlanTable* shown = table(planner);
-    std::printf("%s: %d rows; %s\n", what, shown != nullptr ? shown->row_count() : 0,
-                planner.app.status->text().toUtf8().constData());
+    const int rows =
+        shown != nullptr ? shown->row_count() : static_cast<int>(planner.document().blocks.size());
+    std::printf("%s: %d rows; %s\n", what, rows, planner.app.status->text().toUtf8().constData());
     bool met = bench::report("  click to first painted rows", times.clicks, target);
     bench::report("  the click itself, on the UI thread", times.presses);
     bench::report("  the longest pass of the event loop after it", times.passes);
+    if (!on_worker) return met && rows > 0;
     std::printf(
         "  repaints of the busy button while it showed \"Working...\": at least %d a round\n",
         times.fewest_busy_paints);
-    return met && times.fewest_busy_paints >= 1 && shown != nullptr && shown->row_count() > 0;
+    return met && times.fewest_busy_paints >= 1 && rows > 0;
+}
+
+// 50,000 blocks of /24 to /28 in 10.0.0.0/8, named, some with notes.
+tarnkit::plan::Document large_document() {
+    namespace plan = tarnkit::plan;
+    plan::Document doc{tarnkit::ip::read_network("10.0.0.0/8"), false, {}};
+    for (std::uint64_t i = 0; i < 50'000; ++i) {
+        const int prefix = 24 + static_cast<int>(i % 5);
+        const tarnkit::ip::Network network{{0, (10ULL << 24) | (i << 8)}, 4, prefix};
+        doc.blocks.push_back({network, "Site " + std::to_string(i), plan::Count(50),
+                              i % 7 == 0 ? plan::Status::reserved : plan::Status::allocated,
+                              i % 3 == 0 ? "rack " + std::to_string(i % 40) : std::string()});
+    }
+    return doc;
+}
+
+// Opening the large document, to its painted view, and saving it, each
+// `rounds` times; whether each is within its target.
+bool time_document(Planner& planner, bench::PaintWatch& watch, int rounds,
+                   const std::filesystem::path& folder) {
+    const std::filesystem::path path = folder / "large.json";
+    tarnkit::plan::save_document(path, large_document());
+    watch.watches = shows_rows;
+    std::vector<double> opens, saves;
+    for (int round = 0; round < rounds; ++round) {
+        planner.list->setPlainText(QStringLiteral("10.0.0.0/24\n"));
+        planner.summarise();  // the document's view made anew by each open
+        QApplication::processEvents();
+        watch.painted = false;
+        QElapsedTimer clock;
+        clock.start();
+        planner.open_document(path);
+        opens.push_back(bench::until_painted(watch, clock));
+        QApplication::processEvents();
+        clock.restart();
+        planner.save_document(folder / "saved.json");
+        saves.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    }
+    std::printf("A plan document of %zu blocks in 10.0.0.0/8 (%.1f MB)\n",
+                planner.document().blocks.size(),
+                static_cast<double>(std::filesystem::file_size(path)) / 1e6);
+    bool met = bench::report("  open to its painted view", opens, 150);
+    met &= bench::report("  save", saves, 100);
+    return met;
 }
 
 }  // namespace
@@ -264,17 +371,38 @@ int main(int argc, char** argv) {
     }
 
     bool met = true;
+    std::printf("(%d cores)\n", QThread::idealThreadCount());
     std::printf("== the list box and the parent entry with %d lines in the box\n", LINES);
     met &= report_box("setPlainText of the lines until the box is painted", set);
     met &= report_box("Ctrl+V of the lines from the clipboard until the box is painted", pasted);
+    const TypingTimes typing = time_typing(planner, watch, 3.0);
+    met &=
+        bench::report("Typing a key every 50 ms for 3 s, the session kept: each key to its repaint",
+                      typing.keys, 16);
+    std::printf("  the longest pass of the event loop meanwhile: %.2f ms (target <= 16 ms)\n",
+                typing.longest_pass);
+    met &= typing.longest_pass <= 16;
+    const bool kept = QTest::qWaitFor([&] { return session_holds(planner); }, 5000);
+    std::printf("  the session file holds the typed lines: %s\n", kept ? "yes" : "NO");
+    met &= kept;
     std::printf("== the jobs, on the worker thread\n");
     met &= report_job(planner, "Summarise 100,000 lines",
                       time_job(summarise_button, watch, busy, rounds), 500);
 
-    planner.parent->setText(QStringLiteral("10.0.0.0/8"));
-    planner.list->setPlainText(QString::fromStdString(bench::requests(10'000, false)));
-    met &= report_job(planner, "Plan 10,000 requests in 10.0.0.0/8",
-                      time_job(plan_button, watch, busy, rounds));
+    // Each round into a new document of its own: the one before, saved, is
+    // opened anew, empty.
+    const std::filesystem::path folder(appdata.path().toStdU16String());
+    const QString requests = QString::fromStdString(bench::requests(10'000, false));
+    tarnkit::plan::save_document(
+        folder / "empty.json",
+        tarnkit::plan::Document{tarnkit::ip::read_network("10.0.0.0/8"), false, {}});
+    met &= report_job(planner, "Plan 10,000 requests into a document of 10.0.0.0/8",
+                      time_job(plan_button, watch, busy, rounds,
+                               [&] {
+                                   planner.open_document(folder / "empty.json");
+                                   planner.list->setPlainText(requests);
+                               }),
+                      0, false);
 
     planner.list->setPlainText(QString::fromStdString(bench::used_in_ten(LINES)));
     met &= report_job(planner, "Free space of 10.0.0.0/8 under 100,000 used entries",
@@ -283,6 +411,9 @@ int main(int argc, char** argv) {
     planner.list->setPlainText(million_blocks());
     met &= report_job(planner, "Summarise 5,400 ranges into 1,026,000 blocks",
                       time_job(summarise_button, watch, busy, rounds), 500);
+
+    std::printf("== plan documents\n");
+    met &= time_document(planner, watch, rounds, folder);
 
     std::printf("peak memory (ru_maxrss): %.1f MB at the end, %.1f MB with the window alone\n",
                 bench::peak_megabytes(), idle_mb);

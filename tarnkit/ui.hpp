@@ -197,7 +197,15 @@ QFrame* finding_row(QWidget* parent, const QString& severity, const QString& tit
 // other kind ".txt".
 QString save_dialog(const QString& default_name, const QString& kind = QStringLiteral("PDF"),
                     const QString& extension = {});
+// The chosen file, or an empty text when the user cancels. The files offered
+// are "<kind> files (<patterns>)", such as "Plans (*.json *.csv)", and all files.
+QString open_dialog(const QString& kind, const QString& patterns);
 void warn(const QString& title, const QString& text);
 void inform(const QString& title, const QString& text);
+// Whether to keep the changes that `text` tells of before they are closed:
+// a message box with Save, Discard and Cancel, Save the default; closing the
+// box is Cancel.
+enum class SaveAnswer { save, discard, cancel };
+SaveAnswer ask_save(const QString& title, const QString& text);
 
 }  // namespace tarnkit::ui

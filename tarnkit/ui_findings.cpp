@@ -1,4 +1,4 @@
-// Finding rows, the save dialog and message boxes.
+// Finding rows, the file dialogs and message boxes.
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
@@ -115,21 +115,44 @@ QFrame* finding_row(QWidget* parent, const QString& severity, const QString& tit
     return row;
 }
 
+namespace {
+
+// A file dialog in `mode` that offers the files of `filter` first, then all
+// files.
+void offer(QFileDialog& dialog, QFileDialog::AcceptMode mode, const QString& filter) {
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
+                                                       : QFileDialog::ExistingFile);
+    dialog.setNameFilters({filter, QStringLiteral("All files (*.*)")});
+    dialog.selectNameFilter(filter);
+}
+
+// Runs the dialog: the file chosen, or an empty text when it is cancelled.
+QString chosen_file(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.constFirst();
+}
+
+}  // namespace
+
 QString save_dialog(const QString& default_name, const QString& kind, const QString& given) {
     const QString extension = !given.isEmpty()                ? given
                               : kind == QStringLiteral("PDF") ? QStringLiteral(".pdf")
                                                               : QStringLiteral(".txt");
     QFileDialog dialog;
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({kind + QStringLiteral(" file (*") + extension + QStringLiteral(")"),
-                           QStringLiteral("All files (*.*)")});
-    dialog.selectNameFilter(dialog.nameFilters().constFirst());
+    offer(dialog, QFileDialog::AcceptSave,
+          kind + QStringLiteral(" file (*") + extension + QStringLiteral(")"));
     dialog.setDefaultSuffix(extension.mid(1));
     dialog.selectFile(default_name);
-    if (dialog.exec() != QDialog::Accepted) return {};
-    const QStringList chosen = dialog.selectedFiles();
-    return chosen.isEmpty() ? QString() : chosen.constFirst();
+    return chosen_file(dialog);
+}
+
+QString open_dialog(const QString& kind, const QString& patterns) {
+    QFileDialog dialog;
+    offer(dialog, QFileDialog::AcceptOpen,
+          kind + QStringLiteral(" (") + patterns + QStringLiteral(")"));
+    return chosen_file(dialog);
 }
 
 namespace {
@@ -147,6 +170,21 @@ void warn(const QString& title, const QString& text) {
 
 void inform(const QString& title, const QString& text) {
     message(QMessageBox::Information, title, text);
+}
+
+SaveAnswer ask_save(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, title, text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Save:
+            return SaveAnswer::save;
+        case QMessageBox::Discard:
+            return SaveAnswer::discard;
+        default:
+            return SaveAnswer::cancel;
+    }
 }
 
 }  // namespace tarnkit::ui

@@ -212,6 +212,28 @@ QRect RowList::_row_rect(int row) const {
     return {0, row_top(row), width(), _pitch - GAP};
 }
 
+QRect RowList::cell_rect(int row, int column) const {
+    if (column < 0 || static_cast<std::size_t>(column) >= _columns.size()) return {};
+    const int content = BORDER + PAD_X;
+    const auto [x, w] = _places(width() - 2 * content)[static_cast<std::size_t>(column)];
+    return {content + x, row_top(row) + BORDER + PAD_Y, w, _text_height};
+}
+
+int RowList::column_at(int x) const {
+    const int content = BORDER + PAD_X;
+    const auto places = _places(width() - 2 * content);
+    for (std::size_t c = 0; c < places.size(); ++c)
+        if (x >= content + places[c].first && x < content + places[c].first + places[c].second)
+            return static_cast<int>(c);
+    return -1;
+}
+
+void RowList::set_marked_column(int column) {
+    if (column == _marked_column) return;
+    _marked_column = column;
+    if (_current >= 0) update(_row_rect(_current));
+}
+
 void RowList::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect area = event->rect();
@@ -257,6 +279,17 @@ void RowList::_paint_row(QPainter& painter, int index,
                          text);
     }
     painter.setClipping(false);
+    // The marked cell of the current row: a one-pixel frame half the
+    // padding around its text, white on a selected row.
+    if (marked && _marked_column >= 0 &&
+        static_cast<std::size_t>(_marked_column) < _columns.size()) {
+        const auto [x, w] = places[static_cast<std::size_t>(_marked_column)];
+        const int out = PAD_Y / 2;
+        painter.setPen(selected ? theme::WHITE : theme::CYAN);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(content.left() + x - out, content.top() - out, w + 2 * out - 1,
+                               content.height() + 2 * out - 1));
+    }
 }
 
 bool RowList::is_cut(int row) const {
@@ -355,10 +388,10 @@ void RowList::_move_current(int row, Qt::KeyboardModifiers modifiers) {
         _anchor = row;
     }
     _set_current(row);
-    _scroll_to(row);
+    scroll_to_row(row);
 }
 
-void RowList::_scroll_to(int row) {
+void RowList::scroll_to_row(int row) {
     QScrollArea* area = scroll_area_of(this);
     if (area == nullptr || row < 0) return;
     const QPoint top = mapTo(area->widget(), QPoint(0, row_top(row)));

@@ -66,10 +66,21 @@ class RowList : public QWidget {
     int row_top(int index) const { return index * _pitch; }
     int row_at(int y) const;
 
+    // The box of the text of `column` in row `row`, in the list's
+    // coordinates, and the column at `x` (-1 for none: a gap or the border).
+    QRect cell_rect(int row, int column) const;
+    int column_at(int x) const;
+
     // The row that the keyboard moves (-1 before any).
     int current_row() const { return _current; }
+    // A column whose cell of the current row is framed while the list has
+    // the focus (-1, the default, for none): the cell that a key would edit.
+    int marked_column() const { return _marked_column; }
+    void set_marked_column(int column);
     // Makes `row` current, scrolls it into view and selects it alone.
     void set_current_row(int row);
+    // Scrolls the scrolling area that shows the list, if any, to `row`.
+    void scroll_to_row(int row);
     bool is_selected(int row) const;
     int selected_count() const { return _selected_count; }
     void select_all();
@@ -85,8 +96,9 @@ class RowList : public QWidget {
 
     // Whether the stretch column's text of `row` is cut at the list's width.
     bool is_cut(int row) const;
-    // The menu of a right-click on `row` (-1 for none), for the caller to show.
-    QMenu* context_menu(int row);
+    // The menu of a right-click on `row` (-1 for none), for the caller to
+    // show: the copy items; a derived list may add its own.
+    virtual QMenu* context_menu(int row);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -120,7 +132,6 @@ class RowList : public QWidget {
     void _move_current(int row, Qt::KeyboardModifiers modifiers);
     void _select_range(int from, int to, bool keep);
     void _set_current(int row);
-    void _scroll_to(int row);
     int _rows_per_page() const;
     int _first_row_in_view() const;
     void _put_on_clipboard(const QString& text, int rows);
@@ -135,6 +146,7 @@ class RowList : public QWidget {
     int _selected_count = 0;
     int _current = -1;
     int _anchor = -1;
+    int _marked_column = -1;
 };
 
 }  // namespace tarnkit::ui

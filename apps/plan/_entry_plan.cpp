@@ -1,12 +1,18 @@
 #include "apps/plan/_entry_plan.hpp"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUndoStack>
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -15,14 +21,20 @@
 #include <string>
 #include <utility>
 
+#include "apps/plan/document_lock.hpp"
+#include "apps/plan/document_model.hpp"
+#include "apps/plan/document_view.hpp"
 #include "apps/plan/plan_answer.hpp"
 #include "apps/plan/plan_table.hpp"
+#include "apps/plan/session.hpp"
 #include "tarnkit/ip.hpp"
 #include "tarnkit/report.hpp"
 #include "tarnkit/tarnkit.hpp"
 
 namespace {
 
+namespace fs = std::filesystem;
+namespace plan = tarnkit::plan;
 namespace theme = tarnkit::theme;
 namespace ui = tarnkit::ui;
 using ui::Fill;
@@ -51,9 +63,52 @@ const QString HINT = QStringLiteral(
     "(Uplink /30). To summarise or find free space: a network (10.0.0.0/24), an "
     "address (10.0.0.5) or a range (10.0.0.1-10.0.0.9). # starts a comment.");
 
-// The file in the per-user folder that keeps the inputs and the last job.
-std::filesystem::path state_file() {
-    return tarnkit::store("planner") / "state.json";
+const QString APP_TITLE = QStringLiteral("Tarnwick Address Planner");
+const QString UNTITLED = QStringLiteral("Untitled plan");
+
+// The per-user folder of the planner: its sessions, and the locks of the
+// documents open in its windows. None when the account has none.
+std::optional<fs::path> planner_folder() {
+    try {
+        return tarnkit::store("planner");
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// What a window starts with when no session is kept.
+Session default_session() {
+    Session session;
+    session.parent = DEFAULT_PARENT.toStdString();
+    session.list = DEFAULT_LIST.toStdString();
+    return session;
+}
+
+QString path_text(const fs::path& path) {
+    return QString::fromStdU16String(path.u16string());
+}
+
+// A document's name in the title and in questions: its file's name.
+QString document_name(const fs::path& path) {
+    return path.empty() ? UNTITLED : path_text(path.filename());
+}
+
+// Whether the keys of undo and redo belong to the widget with the focus:
+// the text entries keep their own.
+bool in_text_entry(const QWidget* focus) {
+    return qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QPlainTextEdit*>(focus) ||
+           qobject_cast<const QTextEdit*>(focus);
+}
+
+// The keys of a command: the platform's standard ones, and `usual` where
+// they lack it.
+QList<QKeySequence> keys_of(QKeySequence::StandardKey standard,
+                            std::initializer_list<const char*> usual) {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(standard);
+    for (const char* key : usual)
+        if (const QKeySequence sequence(QString::fromLatin1(key)); !keys.contains(sequence))
+            keys.append(sequence);
+    return keys;
 }
 
 // The parent network as the jobs read it, in one line: "10.0.0.0/16 · 65,536
@@ -66,11 +121,12 @@ QString parent_line(const QString& text) {
              ui::qstring(d.kind));
 }
 
-// "Lines 3, 7 and 9": the evidence of a finding row, at most 40 lines named.
-QString lines_text(const std::vector<int>& lines) {
-    QString text = ui::qstring(tarnkit::report::lines_text(lines, 40));
-    text[0] = text[0].toUpper();
-    return text;
+// "Lines 3, 7 and 9" or, with `items` "Block", "Blocks 3, 7 and 9": the
+// evidence of a finding row, at most 40 items named.
+QString lines_text(const std::vector<int>& lines, const QString& items = QStringLiteral("Line")) {
+    const QString text = ui::qstring(tarnkit::report::lines_text(lines, 40));
+    const qsizetype space = text.indexOf(u' ');
+    return items + (lines.size() == 1 ? QString() : QStringLiteral("s")) + text.mid(space);
 }
 
 // The jobs' buttons, left to right in the order that Tab and screen readers
@@ -88,6 +144,23 @@ constexpr JobButton JOB_BUTTONS[] = {
 };
 constexpr std::size_t JOBS = std::size(JOB_BUTTONS);
 
+// The document's commands: their buttons, left of the jobs' in the same
+// order, and their keys.
+struct DocumentCommand {
+    const char* text;
+    void (Planner::*run)();
+    QKeySequence::StandardKey standard;
+    const char* usual;
+};
+const DocumentCommand DOCUMENT_COMMANDS[] = {
+    {"New", &Planner::new_document, QKeySequence::New, "Ctrl+N"},
+    {"Open\u2026", &Planner::open_dialog, QKeySequence::Open, "Ctrl+O"},
+    {"Save", &Planner::save, QKeySequence::Save, "Ctrl+S"},
+    {"Save as\u2026", &Planner::save_as_dialog, QKeySequence::SaveAs, "Ctrl+Shift+S"},
+};
+constexpr std::size_t SAVE_COMMAND = 2;
+constexpr std::size_t SAVE_AS_COMMAND = 3;
+
 std::size_t index_of(Job job) {
     std::size_t i = 0;
     while (i < JOBS && JOB_BUTTONS[i].job != job)
@@ -97,17 +170,53 @@ std::size_t index_of(Job job) {
 
 }  // namespace
 
+class Planner::CloseGuard : public QObject {
+  public:
+    explicit CloseGuard(Planner& planner) : QObject(planner.app.root), _planner(planner) {}
+
+  protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (object != _planner.app.root || event->type() != QEvent::Close) return false;
+        if (_planner._may_close()) return false;
+        event->ignore();
+        return true;
+    }
+
+  private:
+    Planner& _planner;
+};
+
 struct Planner::State {
     QLabel* parent_line = nullptr;
     std::array<QPushButton*, JOBS> jobs{};  // in JOB_BUTTONS' order
+    std::array<QPushButton*, std::size(DOCUMENT_COMMANDS)>
+        commands{};  // in DOCUMENT_COMMANDS' order
+    std::array<QAction*, std::size(DOCUMENT_COMMANDS)> command_keys{};
     QPushButton* export_button = nullptr;
     std::shared_ptr<const PlanAnswer> last;  // the answer on show; none before the first job
+    Job shown = Job::none;                   // its job
     // Its table, and for an answer of more rows than a table shows, the line
     // that tells which of them it shows with the buttons that turn the page.
     QPointer<PlanTable> table;
     QPointer<QLabel> page;
     QPointer<QPushButton> previous;
     QPointer<QPushButton> next;
+
+    // The document, and while it is on show its findings and its view.
+    DocumentModel model;
+    bool has_document = false;
+    fs::path path;         // its file; empty while untitled
+    bool unsaved = false;  // started or imported, or kept unsaved in the session
+    std::unique_ptr<DocumentLock> lock;
+    QTimer poll;  // while another window holds the document's file
+    QPointer<QFrame> findings;
+    QPointer<DocumentView> view;
+
+    std::optional<fs::path> folder;  // the planner's per-user folder
+    std::unique_ptr<SessionClaim> claim;
+    std::unique_ptr<SessionSaver> saver;
+    bool restoring = false;  // the session's inputs are being put back
+    bool finished = false;   // the window has closed
 
     std::array<QPushButton*, JOBS + 1> buttons() const {
         std::array<QPushButton*, JOBS + 1> all{};
@@ -117,12 +226,15 @@ struct Planner::State {
     }
 };
 
-Planner::Planner()
+Planner::Planner() : Planner(fs::path()) {}
+
+Planner::Planner(const fs::path& session)
     : app(QStringLiteral("Address Planner"),
           QStringLiteral("Plan, summarise and check address space. Offline."), 1000, 740),
       extra(app.body),
       _state(std::make_unique<State>()) {
     app.badge(QStringLiteral("Offline"), theme::GOOD);
+    undo_stack = _state->model.undo_stack();
 
     QFrame* bar =
         ui::pack(ui::frame(app.body, theme::GROUND), {.fill = Fill::x, .pady = Pad{0, 4}});
@@ -133,7 +245,10 @@ Planner::Planner()
     ui::pack(parent, {.side = Side::left, .ipady = 5});
     _state->parent_line = ui::pack(ui::label(bar, {}, theme::INK_2, theme::MONO),
                                    {.side = Side::left, .padx = Pad{12, 0}});
-    QObject::connect(parent, &QLineEdit::textChanged, parent, [this] { _describe_parent(); });
+    QObject::connect(parent, &QLineEdit::textChanged, parent, [this] {
+        _describe_parent();
+        _edited();
+    });
 
     auto [box, text] = ui::mono_box(app.body, 9, "none");
     list = text;
@@ -144,21 +259,47 @@ Planner::Planner()
     list->setPalette(palette);
     list->setTabChangesFocus(true);
     ui::pack(box, {.fill = Fill::x, .pady = Pad{8, 0}});
+    QObject::connect(list, &QPlainTextEdit::textChanged, list, [this] { _edited(); });
 
     QFrame* tools =
         ui::pack(ui::frame(app.body, theme::GROUND), {.fill = Fill::x, .pady = Pad{10, 0}});
     nibble = ui::pack(ui::checkbox(tools, QStringLiteral("IPv6 on nibble boundaries")),
                       {.side = Side::left});
+    QObject::connect(nibble, &QCheckBox::toggled, nibble, [this] { _edited(); });
     QFrame* buttons = ui::pack(ui::frame(tools, theme::GROUND), {.side = Side::right});
     const auto add = [&](const QString& text, void (Planner::*job)(), bool primary = false) {
         return ui::pack(ui::button(
                             buttons, text, [this, job] { (this->*job)(); }, primary),
                         {.side = Side::left, .padx = Pad{8, 0}});
     };
+    for (std::size_t i = 0; i < std::size(DOCUMENT_COMMANDS); ++i) {
+        const DocumentCommand& command = DOCUMENT_COMMANDS[i];
+        _state->commands[i] = add(QString::fromUtf8(command.text), command.run);
+        auto* key = new QAction(QString::fromUtf8(command.text), app.root);
+        key->setShortcuts(keys_of(command.standard, {command.usual}));
+        QObject::connect(key, &QAction::triggered, app.root,
+                         [this, run = command.run] { (this->*run)(); });
+        app.root->addAction(key);
+        _state->command_keys[i] = key;
+    }
     for (std::size_t i = 0; i < JOBS; ++i)
         _state->jobs[i] =
             add(QString::fromUtf8(JOB_BUTTONS[i].text), JOB_BUTTONS[i].run, JOB_BUTTONS[i].primary);
     _state->export_button = add(QStringLiteral("Export\u2026"), &Planner::export_dialog);
+
+    // Undo and redo of the document, but not in a text entry, which keeps
+    // its own (Qt's text widgets take these keys before the window does).
+    const auto step = [this](QKeySequence::StandardKey standard,
+                             std::initializer_list<const char*> usual, void (QUndoStack::*go)()) {
+        auto* key = new QAction(app.root);
+        key->setShortcuts(keys_of(standard, usual));
+        QObject::connect(key, &QAction::triggered, app.root, [this, go] {
+            if (!in_text_entry(QApplication::focusWidget())) (undo_stack->*go)();
+        });
+        app.root->addAction(key);
+    };
+    step(QKeySequence::Undo, {"Ctrl+Z"}, &QUndoStack::undo);
+    step(QKeySequence::Redo, {"Ctrl+Shift+Z", "Ctrl+Y"}, &QUndoStack::redo);
 
     extra.pack({.fill = Fill::both, .expand = true, .pady = Pad{14, 0}});
     extra.inner->setObjectName(QStringLiteral("results"));
@@ -166,14 +307,56 @@ Planner::Planner()
     // readers meet the window's parts in the order shown.
     extra.outer->raise();
 
+    QObject::connect(&_state->model, &DocumentModel::changed, app.root,
+                     [this] { _document_changed(); });
+    QObject::connect(undo_stack, &QUndoStack::cleanChanged, app.root, [this] {
+        _retitle();
+        _edited();
+    });
+    _state->poll.setInterval(1000);
+    QObject::connect(&_state->poll, &QTimer::timeout, app.root, [this] { _poll_document(); });
+    app.root->installEventFilter(new CloseGuard(*this));
+
+    _state->folder = planner_folder();
+    if (_state->folder) {
+        if (!session.empty()) _state->claim = SessionClaim::take(session);
+        if (!_state->claim) _state->claim = SessionClaim::first_free(*_state->folder);
+    }
     _restore();
     parent->setFocus(Qt::OtherFocusReason);
 }
 
-Planner::~Planner() = default;
+Planner::~Planner() {
+    _finish();
+    // The model goes first: its last signals (the stack's, as it is
+    // destroyed) are for no one, and its view is gone before it.
+    _state->model.disconnect(app.root);
+    undo_stack->disconnect(app.root);
+    delete _state->view;
+}
 
-void Planner::plan() {
-    _run(Job::plan);
+std::filesystem::path Planner::session_file() const {
+    return _state->claim ? _state->claim->file() : fs::path();
+}
+
+bool Planner::has_document() const {
+    return _state->has_document;
+}
+
+const plan::Document& Planner::document() const {
+    return _state->model.document();
+}
+
+const fs::path& Planner::document_path() const {
+    return _state->path;
+}
+
+bool Planner::modified() const {
+    return _state->has_document && (_state->unsaved || !undo_stack->isClean());
+}
+
+bool Planner::read_only() const {
+    return _state->has_document && _state->model.read_only();
 }
 
 void Planner::summarise() {
@@ -198,9 +381,10 @@ void Planner::_run(Job job) {
     QPushButton* button = _state->jobs[index_of(job)];
     extra.clear();
     _state->last.reset();
+    _state->shown = job;
+    _edited();
     JobInput input{job, parent->text().toStdString(), list->toPlainText().toStdString(),
                    nibble->isChecked()};
-    _save(input);
     if (list->blockCount() <= WORKER_LINES) {
         try {
             _show(work_out(input));
@@ -286,15 +470,17 @@ void Planner::_show_rows(std::size_t first) {
 }
 
 void Planner::export_dialog() {
-    if (!_state->last) {
+    const bool document = _state->view != nullptr;
+    if (!document && !_state->last) {
         app.say(QStringLiteral("Nothing to export yet: press Plan, Summarise or Free space first."),
                 theme::BAD);
         return;
     }
-    const QString name = ui::qstring(_state->last->export_name());
+    const QString name =
+        document ? QStringLiteral("plan.csv") : ui::qstring(_state->last->export_name());
     const QString chosen = ui::save_dialog(name, QStringLiteral("CSV"), QStringLiteral(".csv"));
     if (chosen.isEmpty()) return;
-    const std::filesystem::path path(chosen.toStdU16String());
+    const fs::path path(chosen.toStdU16String());
     try {
         export_to(path);
     } catch (const std::exception& error) {
@@ -306,51 +492,443 @@ void Planner::export_dialog() {
     app.say(QStringLiteral("Saved to ") + chosen, theme::GOOD);
 }
 
-void Planner::export_to(const std::filesystem::path& path) {
-    if (!_state->last)
+void Planner::export_to(const fs::path& path) {
+    const bool on_show = _state->view != nullptr;
+    if (!on_show && !_state->last)
         throw tarnkit::InputError(
             "Nothing to export yet: press Plan, Summarise or Free space first.");
     std::u8string extension = path.extension().u8string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](char8_t c) { return c >= u8'A' && c <= u8'Z' ? c + (u8'a' - u8'A') : c; });
+    const bool json = extension == u8".json";
     tarnkit::report::Out out;
-    if (extension == u8".json")
+    if (on_show && json)
+        tarnkit::report::write_document_json(document(), _state->model.free(),
+                                             _state->model.findings(), out);
+    else if (on_show)
+        tarnkit::report::write_document_csv(document(), _state->model.free(), out);
+    else if (json)
         _state->last->write_json(out);
     else
         _state->last->write_csv(out);
     tarnkit::save_text(path, out.text);
 }
 
-void Planner::_save(const JobInput& input) {
-    const nlohmann::ordered_json state = {{"parent", input.parent},
-                                          {"list", input.list},
-                                          {"nibble", input.nibble},
-                                          {"job", std::string(job_name(input.job))}};
+// ---- The document ----------------------------------------------------------
+
+namespace {
+
+// What a file holds for the planner, and whether it is a plan document (not
+// an export of one).
+struct Opened {
+    plan::OpenedFile file;
+    bool document_file = false;
+};
+
+Opened read_file(const fs::path& path) {
     try {
-        tarnkit::save_json(state_file(), state);
-    } catch (const std::exception&) {
-        // Keeping the inputs is a convenience: a folder that cannot be
-        // written loses them, and the job goes on.
+        return {{plan::load_document(path), {}, std::nullopt}, true};
+    } catch (const tarnkit::InputError&) {
+        return {plan::open_file(path), false};
     }
 }
 
-void Planner::_restore() {
-    nlohmann::ordered_json state = nlohmann::ordered_json::object();
+bool same_file(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    return !a.empty() && !b.empty() &&
+           fs::weakly_canonical(a, error) == fs::weakly_canonical(b, error);
+}
+
+QString blocks_text(std::size_t n) {
+    return ui::qstring(tarnkit::subnet::grouped(n)) +
+           (n == 1 ? QStringLiteral(" block") : QStringLiteral(" blocks"));
+}
+
+}  // namespace
+
+void Planner::plan() {
+    std::optional<tarnkit::ip::Network> network;
     try {
-        state = tarnkit::load_json(state_file());
-    } catch (const std::exception&) {
-        // No per-user folder: the defaults.
+        network = plan::read_parent(parent->text().toStdString());
+    } catch (const tarnkit::InputError& error) {
+        app.say(QString::fromUtf8(error.what()), theme::BAD);
+        return;
     }
-    const auto text = [&](const char* key, const QString& fallback) {
-        const auto found = state.is_object() ? state.find(key) : state.end();
-        return found != state.end() && found->is_string() ? ui::qstring(found->get<std::string>())
-                                                          : fallback;
+    const bool started = !_state->has_document;
+    if (started) _take_document(plan::Document{*network, nibble->isChecked(), {}}, {}, true, false);
+    const std::size_t before = document().blocks.size();
+    try {
+        _state->model.place(
+            *network, nibble->isChecked(), list->toPlainText().toStdString(),
+            [this](const std::string& text) { list->setPlainText(ui::qstring(text)); });
+    } catch (const tarnkit::InputError& error) {
+        if (started) _take_document(std::nullopt, {}, false, false);
+        app.say(QString::fromUtf8(error.what()), theme::BAD);
+        return;
+    }
+    if (!_state->view) _show_document();
+    const std::size_t placed = document().blocks.size() - before;
+    app.say(QStringLiteral("Placed %1 in %2; %3 free.")
+                .arg(blocks_text(placed), ui::qstring(tarnkit::ip::cidr_text(document().parent)),
+                     blocks_text(_state->model.free().size())),
+            theme::GOOD);
+}
+
+void Planner::new_document() {
+    if (!_settle()) return;
+    try {
+        const tarnkit::ip::Network network = plan::read_parent(parent->text().toStdString());
+        _take_document(plan::Document{network, nibble->isChecked(), {}}, {}, true);
+    } catch (const tarnkit::InputError& error) {
+        app.say(QString::fromUtf8(error.what()), theme::BAD);
+        return;
+    }
+    app.say(QStringLiteral("A new plan of %1: press Plan to place the requests in it.")
+                .arg(ui::qstring(tarnkit::ip::cidr_text(document().parent))),
+            theme::GOOD);
+}
+
+void Planner::open_dialog() {
+    const QString chosen =
+        ui::open_dialog(QStringLiteral("Plans and exports"), QStringLiteral("*.json *.csv"));
+    if (chosen.isEmpty()) return;
+    try {
+        _open(fs::path(chosen.toStdU16String()), true);
+    } catch (const std::exception&) {
+        // told in the status line
+    }
+}
+
+void Planner::open_document(const fs::path& path) {
+    _open(path, false);
+}
+
+void Planner::_open(const fs::path& path, bool ask) {
+    Opened read;
+    try {
+        read = read_file(path);
+    } catch (const std::exception& error) {
+        app.say(QString::fromUtf8(error.what()), theme::BAD);
+        throw;
+    }
+    plan::OpenedFile& opened = read.file;
+    const bool document_file = read.document_file;
+    if (ask && opened.document && !_settle()) return;
+    const QString name = path_text(path.filename());
+    if (!opened.document) {
+        const auto lines = std::count(opened.list.begin(), opened.list.end(), '\n');
+        list->setPlainText(ui::qstring(opened.list));
+        if (opened.parent) parent->setText(ui::qstring(tarnkit::ip::cidr_text(*opened.parent)));
+        app.say(
+            QStringLiteral("Put the %1 of %2 in the list box.")
+                .arg(lines == 1
+                         ? QStringLiteral("1 line")
+                         : ui::qstring(tarnkit::subnet::grouped(static_cast<std::size_t>(lines))) +
+                               QStringLiteral(" lines"),
+                     name),
+            theme::GOOD);
+        return;
+    }
+    // The parent entry and the check box follow the document, which Plan grows.
+    parent->setText(ui::qstring(tarnkit::ip::cidr_text(opened.document->parent)));
+    nibble->setChecked(opened.document->nibble);
+    const std::size_t blocks = opened.document->blocks.size();
+    _take_document(std::move(opened.document), document_file ? path : fs::path(), !document_file);
+    if (read_only()) return;  // the status line tells why
+    app.say(document_file ? QStringLiteral("Opened %1: %2.").arg(name, blocks_text(blocks))
+                          : QStringLiteral(
+                                "Made a new plan of the %1 of %2: save it under a name of its own.")
+                                .arg(blocks_text(blocks), name),
+            theme::GOOD);
+}
+
+void Planner::save() {
+    if (!_state->has_document) {
+        app.say(QStringLiteral("There is no plan to save: press New, Open or Plan first."),
+                theme::BAD);
+        return;
+    }
+    if (_state->path.empty() || read_only()) {
+        save_as_dialog();
+        return;
+    }
+    _save_telling(_state->path);
+}
+
+void Planner::save_as_dialog() {
+    if (!_state->has_document) {
+        save();
+        return;
+    }
+    const QString name =
+        _state->path.empty() ? QStringLiteral("plan.json") : document_name(_state->path);
+    const QString chosen = ui::save_dialog(name, QStringLiteral("JSON"), QStringLiteral(".json"));
+    if (!chosen.isEmpty()) _save_telling(fs::path(chosen.toStdU16String()));
+}
+
+bool Planner::_save_telling(const fs::path& path) {
+    try {
+        save_document(path);
+        return true;
+    } catch (const std::exception& error) {
+        ui::warn(QStringLiteral("Save"), app.status->text());
+        return false;
+    }
+}
+
+void Planner::save_document(const fs::path& path) {
+    const auto refuse = [&](const QString& why) {
+        const QString text = QStringLiteral("Could not save %1: %2").arg(path_text(path), why);
+        app.say(text, theme::BAD);
+        throw tarnkit::InputError(text.toStdString());
     };
-    parent->setText(text("parent", DEFAULT_PARENT));
-    list->setPlainText(text("list", DEFAULT_LIST));
-    const auto flag = state.is_object() ? state.find("nibble") : state.end();
-    nibble->setChecked(flag != state.end() && flag->is_boolean() && flag->get<bool>());
+    if (!_state->has_document) refuse(QStringLiteral("there is no plan to save."));
+    const bool same = same_file(path, _state->path);
+    std::unique_ptr<DocumentLock> claim;
+    if (same && read_only()) {
+        refuse(QStringLiteral("it is open in another planner window; save under another name."));
+    } else if (!same && _state->folder) {
+        claim = std::make_unique<DocumentLock>(*_state->folder / "locks", path);
+        if (!claim->held()) refuse(QStringLiteral("it is open in another planner window."));
+    }
+    try {
+        plan::save_document(path, document());
+    } catch (const std::exception& error) {
+        QString why = QString::fromUtf8(error.what());
+        if (!why.endsWith(u'.')) why += u'.';
+        refuse(why);
+    }
+    if (!same) {
+        _state->lock = std::move(claim);
+        _state->path = path;
+        _state->poll.stop();
+        _state->model.set_read_only(false);
+        _read_only_look();
+    }
+    _state->unsaved = false;
+    undo_stack->setClean();
+    _retitle();
+    _edited();
+    app.say(QStringLiteral("Saved to ") + path_text(path), theme::GOOD);
+}
+
+void Planner::_take_document(std::optional<plan::Document> doc, const fs::path& path, bool unsaved,
+                             bool show) {
+    _state->lock.reset();
+    _state->poll.stop();
+    // Quiet while it changes: the model's signals are for edits.
+    _state->has_document = false;
+    _state->model.set_read_only(false);
+    const bool some = doc.has_value();
+    _state->model.reset(some ? std::move(*doc) : plan::Document{});
+    _state->has_document = some;
+    _state->path = some ? path : fs::path();
+    _state->unsaved = some && unsaved;
+    if (some && !path.empty()) _claim_document();
+    _read_only_look();
+    _retitle();
+    if (show && some) {
+        _show_document();
+    } else if (show && _state->view) {
+        extra.clear();
+    }
+    _edited();
+}
+
+void Planner::_claim_document() {
+    if (!_state->folder) return;  // no per-user folder: no locks either
+    _state->lock = std::make_unique<DocumentLock>(*_state->folder / "locks", _state->path);
+    if (_state->lock->held()) return;
+    _state->model.set_read_only(true);
+    _state->poll.start();
+    app.say(QStringLiteral("%1 is open in another planner window: it is read-only here until "
+                           "that window closes it.")
+                .arg(document_name(_state->path)),
+            theme::WARN);
+}
+
+void Planner::_poll_document() {
+    if (!_state->lock || !_state->lock->try_take()) return;
+    _state->poll.stop();
+    _state->model.set_read_only(false);
+    _read_only_look();
+    app.say(QStringLiteral("%1 is no longer open in another window: it can be edited here now.")
+                .arg(document_name(_state->path)),
+            theme::GOOD);
+}
+
+void Planner::_read_only_look() {
+    // Save as with any document; Save with one that this window may write.
+    const bool editable = _state->has_document && !_state->model.read_only();
+    for (std::size_t i = 0; i < std::size(DOCUMENT_COMMANDS); ++i) {
+        const bool on = i == SAVE_COMMAND ? editable : i != SAVE_AS_COMMAND || _state->has_document;
+        _state->commands[i]->setEnabled(on);
+        _state->command_keys[i]->setEnabled(on);
+    }
+    if (_state->view) _state->view->set_read_only(_state->model.read_only());
+}
+
+void Planner::_show_document() {
+    extra.clear();
+    _state->last.reset();
+    _state->shown = Job::none;
+    _state->findings = ui::pack(ui::frame(extra.inner, theme::GROUND), {.fill = Fill::x});
+    _state->findings->setObjectName(QStringLiteral("findings"));
+    _show_findings();
+    _state->view = ui::pack(new DocumentView(&_state->model, extra.inner), {.fill = Fill::x});
+    QObject::connect(_state->view, &DocumentView::refused, _state->view,
+                     [this](const QString& message) { app.say(message, theme::BAD); });
+    _read_only_look();
+    _edited();
+}
+
+void Planner::_show_findings() {
+    QFrame* frame = _state->findings;
+    if (!frame) return;
+    ui::clear(frame);
+    for (const plan::Finding& f : _state->model.findings())
+        ui::finding_row(frame, ui::qstring(f.severity), ui::qstring(f.title), ui::qstring(f.detail),
+                        ui::qstring(plan::finding_about(f.kind).fix),
+                        lines_text(f.lines, QStringLiteral("Block")));
+}
+
+void Planner::_document_changed() {
+    if (!_state->has_document) return;
+    if (_state->view)
+        _show_findings();
+    else
+        _show_document();
+    _retitle();
+    _edited();
+}
+
+void Planner::_retitle() {
+    QWidget* root = app.root;
+    if (!_state->has_document) {
+        root->setWindowTitle(APP_TITLE);
+        root->setWindowModified(false);
+        return;
+    }
+    root->setWindowTitle(document_name(_state->path) + QStringLiteral("[*] \u2014 ") + APP_TITLE);
+    root->setWindowModified(modified());
+}
+
+bool Planner::_settle() {
+    if (!modified()) return true;
+    switch (
+        ui::ask_save(QStringLiteral("Address Planner"),
+                     QStringLiteral("Save the changes to %1?").arg(document_name(_state->path)))) {
+        case ui::SaveAnswer::save:
+            save();
+            return !modified();
+        case ui::SaveAnswer::discard:
+            return true;
+        case ui::SaveAnswer::cancel:
+            break;
+    }
+    return false;
+}
+
+// ---- The session -----------------------------------------------------------
+
+void Planner::_edited() {
+    if (!_state->restoring && !_state->finished && _state->saver) _state->saver->changed();
+}
+
+Session Planner::_snapshot() const {
+    Session session;
+    session.parent = parent->text().toStdString();
+    session.list = list->toPlainText().toStdString();
+    session.nibble = nibble->isChecked();
+    session.job = _state->shown;
+    if (_state->has_document) {
+        session.document = document();
+        session.path = _state->path;
+        session.modified = modified();
+    }
+    return session;
+}
+
+void Planner::_restore() {
+    _read_only_look();
+    const Session defaults = default_session();
+    LoadedSession loaded;
+    if (_state->claim) loaded = load_session(_state->claim->file(), defaults);
+    // A session that could not be read nor set aside is never written over.
+    if (_state->claim && (!loaded.set_aside || !loaded.set_aside->empty())) {
+        _state->saver =
+            std::make_unique<SessionSaver>(_state->claim->file(), [this] { return _snapshot(); });
+        // Told once: the next saves would most likely fail alike.
+        QObject::connect(_state->saver.get(), &SessionSaver::failed, app.root,
+                         [this, told = false](const QString& reason) mutable {
+                             if (std::exchange(told, true)) return;
+                             app.say(QStringLiteral("The session could not be kept: ") + reason,
+                                     theme::WARN);
+                         });
+    }
+    Session session = loaded.session.value_or(defaults);
+    _state->restoring = true;
+    parent->setText(ui::qstring(session.parent));
+    list->setPlainText(ui::qstring(session.list));
+    nibble->setChecked(session.nibble);
     _describe_parent();
-    const std::size_t last = index_of(job_from_name(text("job", {}).toStdString()));
-    if (last < JOBS) (this->*JOB_BUTTONS[last].run)();
+    if (session.document) {
+        // A document kept unchanged is read again from its file, which may
+        // have moved on since; one with changes comes back as it was.
+        if (!session.modified && !session.path.empty()) {
+            try {
+                session.document = plan::load_document(session.path);
+            } catch (const std::exception&) {
+                // gone or broken: the copy in the session
+            }
+        }
+        _take_document(std::move(session.document), session.path, session.modified);
+    }
+    const std::size_t last = index_of(session.job);
+    if (last < JOBS && session.job != Job::plan) (this->*JOB_BUTTONS[last].run)();
+    _state->restoring = false;
+    if (loaded.set_aside) {
+        app.say(loaded.set_aside->empty()
+                    ? QStringLiteral("The saved session could not be read, nor set aside: this "
+                                     "window will not keep its inputs.")
+                    : QStringLiteral("The saved session could not be read; it was kept as %1.")
+                          .arg(path_text(loaded.set_aside->filename())),
+                theme::WARN);
+    }
+}
+
+bool Planner::_may_close() {
+    if (_state->finished) return true;
+    if (!_settle()) return false;
+    _finish();
+    return true;
+}
+
+void Planner::_finish() {
+    if (_state->finished) return;
+    _state->finished = true;
+    _state->poll.stop();
+    if (_state->saver) {
+        const fs::path file = _state->claim->file();
+        // A session that holds nothing but the example is not kept beside another.
+        const bool worth_keeping = _state->has_document || parent->text() != DEFAULT_PARENT ||
+                                   list->toPlainText() != DEFAULT_LIST || nibble->isChecked();
+        const std::vector<fs::path> others = session_files(file.parent_path());
+        const bool another =
+            std::any_of(others.begin(), others.end(), [&](const fs::path& f) { return f != file; });
+        try {
+            if (worth_keeping || !another) {
+                _state->saver->save_now();
+                _state->saver.reset();
+            } else {
+                _state->saver.reset();
+                fs::remove(file);
+            }
+        } catch (const std::exception&) {
+            // A folder that cannot be written loses the session; the window closes.
+        }
+        _state->saver.reset();
+    }
+    _state->lock.reset();
+    _state->claim.reset();
 }

@@ -8,6 +8,7 @@
 #include <QUndoStack>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "tarnkit/ip.hpp"
 #include "tarnkit/plan.hpp"
 #include "tarnkit/plan_document.hpp"
+
+// Whether the network `part` lies wholly inside `block`.
+bool lies_in(const tarnkit::ip::Network& part, const tarnkit::ip::Network& block);
 
 class DocumentModel : public QObject {
     Q_OBJECT
@@ -43,26 +47,43 @@ class DocumentModel : public QObject {
     void set_status(std::size_t block, tarnkit::plan::Status status);
     void release(std::size_t block);
     // Takes `part`, which must lie in one free block, as a new block.
-    void take(const tarnkit::ip::Network& part, tarnkit::plan::Status status, std::string name);
+    void take(const tarnkit::ip::Network& part, tarnkit::plan::Status status, std::string name,
+              std::string note = {});
     // place() of the requests, with the parent and nibble rule given; the
     // step calls requests_shown("") when done and redone and
     // requests_shown(requests) when undone, so that the request box follows.
     void place(const tarnkit::ip::Network& parent, bool nibble, std::string requests,
                std::function<void(const std::string& text)> requests_shown);
 
-    // Puts `doc` in place of the document as a step of its own (for the
-    // steps' own use); updates free() and findings() and signals changed().
-    void replace(tarnkit::plan::Document doc);
+    // The network of the block that the last step done, undone or redone
+    // changed (the first block placed, for a place step); nothing after reset().
+    const std::optional<tarnkit::ip::Network>& edited() const { return _edited; }
 
   signals:
     void changed();
 
   private:
-    void _derive();
+    // Recomputes free(), findings() or both: what a change made out of date.
+    void _derive(bool free = true, bool findings = true);
+    // Refuses every edit of a read-only document.
+    void _editable() const;
+    // Block `block` of an editable document, or a refusal.
+    const tarnkit::plan::Block& _block(std::size_t block) const;
+    void _push(const std::string& text, std::function<void()> redo, std::function<void()> undo);
+    // A step that puts `to` in place of `from` at index `at`; nothing in
+    // `from` inserts a block there, nothing in `to` removes it.
+    void _change(const std::string& text, std::size_t at, std::optional<tarnkit::plan::Block> from,
+                 std::optional<tarnkit::plan::Block> to);
+    // A step that changes block `block` as `change` does.
+    void _edit(std::size_t block, const std::string& text,
+               const std::function<void(tarnkit::plan::Block&)>& change);
+    void _put(std::size_t at, const std::optional<tarnkit::plan::Block>& from,
+              const std::optional<tarnkit::plan::Block>& to);
 
-    tarnkit::plan::Document _doc;
+    tarnkit::plan::Document _doc{};
     std::vector<tarnkit::ip::Network> _free;
     std::vector<tarnkit::plan::Finding> _findings;
     QUndoStack _stack;
     bool _read_only = false;
+    std::optional<tarnkit::ip::Network> _edited;
 };

@@ -2,9 +2,14 @@
 # End to end: starts the real planner on its own Xvfb display under a window
 # manager, with a fresh per-user folder (so it opens on its example inputs),
 # types a parent network and a list of requests, presses "Plan" where a screen
-# dump shows it, and checks in the next dump that the plan's rows were drawn
-# in the results area; then that the typed inputs were kept in the state file,
-# and that closing the window ends the program with status 0.
+# dump shows it, and checks in the next dump that the new plan's rows (its
+# blocks and free blocks) were drawn in the results area, and that the
+# session file holds them. Then types more into the list box, kills the
+# program with SIGKILL a second and a half later, starts it again and checks
+# that the typed text came back, in the session file and in the list box
+# (copied from it to the real clipboard), with the plan's rows on the screen;
+# saves the plan through Ctrl+S and the file dialog, and closes the window,
+# which ends the program with status 0.
 # Usage: e2e.sh PROGRAM XWD_CHECK WORK_DIR
 set -euo pipefail
 program="$1"
@@ -20,7 +25,7 @@ state="$APPDATA/Tarnwick/planner/state.json"
 parent="10.20.0.0/22"
 requests=("Web 100" "Db 50" "Ops 10")
 
-need_tools Xvfb xdotool xwd matchbox-window-manager wmctrl
+need_tools Xvfb xdotool xwd xclip matchbox-window-manager wmctrl
 start_display
 start_window_manager
 start_program "Tarnwick Address Planner" "$program"
@@ -55,31 +60,100 @@ read -r x y <<<"$at"
 xdotool mousemove "$x" "$y" click 1
 xdotool mousemove --window "$window" 500 20
 
-# The plan shows one row for each request, below the buttons.
-shown=""
-for _ in $(seq 20); do
-    sleep 0.5
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"
-    dump_screen "$work/screen.xwd"
-    if "$checker" rows "$work/screen.xwd" "${#requests[@]}" >"$work/check.log" 2>&1; then
-        shown=yes
-        break
-    fi
+# The plan's rows on the screen: ROWS of them, within 10 s; a dump in FILE.
+expect_rows() {
+    local rows="$1" file="$2" _
+    for _ in $(seq 20); do
+        sleep 0.5
+        kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"
+        dump_screen "$file"
+        if "$checker" rows "$file" "$rows" >"$work/check.log" 2>&1; then
+            cat "$work/check.log"
+            return
+        fi
+    done
+    cat "$work/check.log"
+    fail "the screen does not show the plan's $rows rows within 10 s (see $file)"
+}
+
+# Waits up to 5 s for the session file to hold each of the texts given.
+expect_kept() {
+    local text _
+    for _ in $(seq 50); do
+        local all=yes
+        for text in "$@"; do
+            grep -qF -- "$text" "$state" 2>/dev/null || all=""
+        done
+        [[ -n "$all" ]] && return
+        sleep 0.1
+    done
+    fail "the session file does not hold $*: $(cat "$state" 2>/dev/null)"
+}
+
+# The text on the clipboard, or on its failure nothing.
+clipboard() {
+    timeout 5 xclip -o -selection clipboard 2>/dev/null || true
+}
+
+# The plan shows a row for each request's block, and for each free block
+# left: in 10.20.0.0/22, a /25, a /26 and a /28 leave a /28, a /27, a /24
+# and a /23.
+rows=7
+expect_rows "$rows" "$work/screen.xwd"
+
+# The session kept what was typed and the plan made of it, without a close.
+expect_kept "\"parent\": \"$parent\"" '"name": "Web"' '"name": "Db"' '"name": "Ops"' \
+    '"modified": true'
+
+# Typed into the list box, then killed mid-session: a second and a half is
+# more than the session takes to keep it.
+kept="Kept 42"
+xdotool mousemove --window "$window" 400 180 click 1
+xdotool type --delay 30 "$kept"
+sleep 1.5
+kill -KILL "$app_pid"
+status=0
+wait_for_program 10 || status=$?
+[[ $status -eq 137 ]] || fail "the program ended with status $status, not by SIGKILL"
+expect_kept "\"list\": \"$kept\""
+
+# Started again, it shows the plan, which is still unsaved ("Untitled plan*").
+start_program ".* Tarnwick Address Planner" "$program"
+xdotool windowfocus --sync "$window"
+sleep 0.5
+expect_rows "$rows" "$work/again.xwd"
+# The list box holds the typed text: select it all and copy it.
+xdotool mousemove --window "$window" 400 180 click 1
+xdotool key --delay 30 ctrl+a ctrl+c
+sleep 0.3
+copied=$(clipboard)
+[[ "$copied" == "$kept" ]] || fail "the list box holds \"${copied:0:200}\", not \"$kept\""
+
+# Ctrl+S asks where to save the untitled plan: type the file's path.
+saved="$work/office.json"
+rm -f "$saved"
+xdotool mousemove --window "$window" 500 20 click 1
+xdotool key --delay 30 ctrl+s
+for _ in $(seq 100); do
+    [[ "$(xdotool getactivewindow 2>/dev/null)" != "$window" ]] && break
+    sleep 0.1
 done
-cat "$work/check.log"
-[[ -n "$shown" ]] || fail "the screen does not show the plan's ${#requests[@]} rows within 10 s (see $work/screen.xwd)"
-kill -0 "$app_pid" 2>/dev/null || fail "the program ended while being checked"
+[[ "$(xdotool getactivewindow 2>/dev/null)" != "$window" ]] || fail "Ctrl+S opened no file dialog"
+sleep 0.5
+xdotool key --delay 30 ctrl+a
+xdotool type --delay 20 "$saved"
+xdotool key Return
+for _ in $(seq 50); do
+    [[ -s "$saved" ]] && break
+    sleep 0.1
+done
+grep -qF '"format": "tarnwick-plan"' "$saved" 2>/dev/null && grep -qF '"name": "Web"' "$saved" ||
+    fail "the plan was not saved to $saved"
 
-# Pressing "Plan" kept the inputs, as typed, and the job.
-[[ -f "$state" ]] || fail "no state file at $state"
-list=$(printf '%s\\n' "${requests[@]}")
-grep -qF "\"parent\": \"$parent\"" "$state" && grep -qF "\"list\": \"$list\"" "$state" &&
-    grep -qF '"job": "plan"' "$state" ||
-    fail "the state file does not hold the typed parent and list: $(cat "$state")"
-
-# Closing the window, as its close button does, ends the program.
+# Saved, closing the window, as its close button does, asks nothing and
+# ends the program.
 wmctrl -i -c "$window"
 status=0
 wait_for_program 10 || status=$?
 [[ $status -eq 0 ]] || fail "the program ended with status $status after its window was closed"
-echo "e2e: the planner is up, plans what was typed, keeps it and ends when closed"
+echo "e2e: the planner plans what was typed, keeps it through a kill, saves it and ends when closed"

@@ -1,15 +1,22 @@
-// The planner's window: the live parent line, the three jobs with their
-// findings and rows, refusals, the worker thread, the kept state and export.
+// The planner's window: the live parent line, the jobs with their findings
+// and rows, refusals, the worker thread, export, the plan document it edits
+// and the sessions that keep what was typed.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUndoStack>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,10 +26,13 @@
 #include <vector>
 
 #include "apps/plan/_entry_plan.hpp"
+#include "apps/plan/document_view.hpp"
 #include "apps/plan/plan_answer.hpp"
 #include "apps/plan/plan_table.hpp"
+#include "apps/plan/session.hpp"
 #include "tarnkit/json.hpp"
 #include "tarnkit/plan.hpp"
+#include "tarnkit/plan_document.hpp"
 #include "tarnkit/report.hpp"
 #include "tarnkit/tarnkit.hpp"
 
@@ -33,8 +43,11 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 namespace theme = tarnkit::theme;
 namespace fs = std::filesystem;
+namespace plan = tarnkit::plan;
 
 namespace {
+
+const QString EXAMPLE_LIST = "Office 500\nGuest Wi-Fi 250\nServers 120\nManagement 14\n";
 
 QColor ink(const QLabel* label) {
     return label->palette().color(label->foregroundRole());
@@ -44,6 +57,61 @@ std::string read_bytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
+
+void write_bytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The networks and names of a document's blocks, one a line.
+std::string blocks_of(const plan::Document& doc) {
+    std::string out;
+    for (const plan::Block& b : doc.blocks)
+        out += tarnkit::ip::cidr_text(b.network) + " " + b.name + "\n";
+    return out;
+}
+
+// 10.20.0.0/22 with an office and a reserved block.
+plan::Document office() {
+    plan::Document doc{tarnkit::ip::read_network("10.20.0.0/22"), false, {}};
+    doc.blocks.push_back({tarnkit::ip::read_network("10.20.0.0/24"), "Office", plan::Count(200),
+                          plan::Status::allocated, "first floor"});
+    doc.blocks.push_back(
+        {tarnkit::ip::read_network("10.20.2.0/25"), "", std::nullopt, plan::Status::reserved, ""});
+    return doc;
+}
+
+// Answers each modal dialog of type Dialog that opens while it lives, as
+// `answer` does.
+template <class Dialog>
+class Answers {
+  public:
+    explicit Answers(std::function<void(Dialog*)> answer) : _answer(std::move(answer)) {
+        QObject::connect(&_timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            if (dialog && dialog->isVisible()) _answer(dialog);
+        });
+        _timer.start(10);
+    }
+
+  private:
+    std::function<void(Dialog*)> _answer;
+    QTimer _timer;
+};
+
+// Answers the message boxes with the next of `buttons` each (closes any more
+// of them), and keeps what each said.
+struct BoxAnswers {
+    explicit BoxAnswers(std::vector<QMessageBox::StandardButton> buttons)
+        : answers([this, buttons = std::move(buttons)](QMessageBox* box) {
+              said << box->text();
+              if (static_cast<std::size_t>(said.size()) <= buttons.size())
+                  box->button(buttons[static_cast<std::size_t>(said.size()) - 1])->click();
+              else
+                  box->reject();
+          }) {}
+    QStringList said;
+    Answers<QMessageBox> answers;
+};
 
 // A planner whose per-user folder is a fresh temporary one.
 class PlannerTest : public ::testing::Test {
@@ -61,10 +129,30 @@ class PlannerTest : public ::testing::Test {
         planner = std::make_unique<Planner>();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(planner->app.root));
     }
-
-    fs::path state_file() const {
-        return fs::path(appdata.path().toStdString()) / "Tarnwick" / "planner" / "state.json";
+    // The same on a session of nothing but the example.
+    void open_fresh() {
+        planner.reset();
+        fs::remove(state_file());
+        open();
     }
+
+    fs::path folder() const {
+        return fs::path(appdata.path().toStdString()) / "Tarnwick" / "planner";
+    }
+    fs::path state_file() const { return folder() / "state.json"; }
+    // A file of the test's own, in a folder made for it.
+    fs::path file(const std::string& name) const {
+        const fs::path out = fs::path(appdata.path().toStdString()) / "files";
+        fs::create_directories(out);
+        return out / name;
+    }
+    // `doc` saved as `name`.
+    fs::path saved(const plan::Document& doc, const std::string& name) const {
+        const fs::path path = file(name);
+        plan::save_document(path, doc);
+        return path;
+    }
+    DocumentView* view() const { return planner->extra.inner->findChild<DocumentView*>(); }
 
     QLabel* label(const QString& text) const {
         for (QLabel* l : planner->app.root->findChildren<QLabel*>())
@@ -134,35 +222,47 @@ TEST_F(PlannerTest, OpensWithTheExampleAndDescribesTheParentAsItChanges) {
 }
 
 TEST_F(PlannerTest, TabTakesTheControlsInTheOrderShown) {
-    planner->plan();
+    // Without a document, Save and Save as are off, and Tab passes them by.
+    planner->list->setPlainText("10.0.0.0/24\n");
+    planner->summarise();
     QApplication::processEvents();
     planner->parent->setFocus(Qt::TabFocusReason);
     std::vector<QWidget*> reached = {QApplication::focusWidget()};
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 9; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         reached.push_back(QApplication::focusWidget());
     }
     const std::vector<QWidget*> expected = {
-        planner->parent,     planner->list,        planner->nibble,        button("Plan"),
-        button("Summarise"), button("Free space"), button("Export\u2026"), table()};
+        planner->parent,        planner->list,  planner->nibble,     button("New"),
+        button("Open\u2026"),   button("Plan"), button("Summarise"), button("Free space"),
+        button("Export\u2026"), table()};
     EXPECT_EQ(reached, expected);
+    EXPECT_FALSE(button("Save")->isEnabled());
+    EXPECT_FALSE(button("Save as\u2026")->isEnabled());
 }
 
-TEST_F(PlannerTest, PlanGivesEachRequestItsBlockLargestFirst) {
+TEST_F(PlannerTest, PlanStartsAnUntitledDocumentWithEachRequestsBlockLargestFirst) {
+    EXPECT_FALSE(planner->has_document());
     planner->plan();
-    ASSERT_NE(table(), nullptr);
-    EXPECT_EQ(rows(),
-              "Office\t10.0.0.0/23\t10.0.0.1\t10.0.1.254\t510\t10\n"
-              "Guest Wi-Fi\t10.0.2.0/24\t10.0.2.1\t10.0.2.254\t254\t4\n"
-              "Servers\t10.0.3.0/25\t10.0.3.1\t10.0.3.126\t126\t6\n"
-              "Management\t10.0.3.128/28\t10.0.3.129\t10.0.3.142\t14\t0");
-    EXPECT_EQ(table()->text(0, 2), QString::fromUtf8("10.0.0.1 \u2013 10.0.1.254"));
-    EXPECT_EQ(table()->text(0, 3), "510 usable");
-    EXPECT_EQ(table()->accessible_name(3),
-              "Management: 10.0.3.128/28, 10.0.3.129 to 10.0.3.142, 14 usable, 0 spare");
-    EXPECT_NE(label("4 subnets in 10.0.0.0/16, 912 addresses"), nullptr);
-    EXPECT_EQ(status(), "Planned 4 subnets in 10.0.0.0/16; 9 free blocks left.");
+    ASSERT_TRUE(planner->has_document());
+    EXPECT_EQ(blocks_of(planner->document()),
+              "10.0.0.0/23 Office\n10.0.2.0/24 Guest Wi-Fi\n10.0.3.0/25 Servers\n"
+              "10.0.3.128/28 Management\n");
+    EXPECT_EQ(tarnkit::ip::cidr_text(planner->document().parent), "10.0.0.0/16");
+    EXPECT_EQ(planner->list->toPlainText(), "");  // the requests were placed
+    EXPECT_NE(view(), nullptr);
+    EXPECT_EQ(table(), nullptr);
+    EXPECT_TRUE(planner->document_path().empty());
+    EXPECT_TRUE(planner->modified());
+    EXPECT_EQ(planner->app.root->windowTitle(),
+              QString::fromUtf8("Untitled plan[*] \u2014 Tarnwick Address Planner"));
+    EXPECT_TRUE(planner->app.root->isWindowModified());
+    EXPECT_EQ(status(), "Placed 4 blocks in 10.0.0.0/16; 9 blocks free.");
     EXPECT_EQ(status_ink(), theme::GOOD);
+    // One step: undo takes the blocks out and puts the requests back.
+    planner->undo_stack->undo();
+    EXPECT_TRUE(planner->document().blocks.empty());
+    EXPECT_EQ(planner->list->toPlainText(), EXAMPLE_LIST);
 }
 
 TEST_F(PlannerTest, SummariseShowsTheFindingsThenTheBlocks) {
@@ -194,24 +294,19 @@ TEST_F(PlannerTest, FreeSpaceIsWhatTheParentHoldsBeyondTheList) {
     EXPECT_EQ(status(), "1 free block in 10.0.0.0/24, 128 addresses.");
 }
 
-TEST_F(PlannerTest, RefusalsGoToTheStatusLineAndLeaveTheResultsEmpty) {
+TEST_F(PlannerTest, RefusalsOfTheListJobsGoToTheStatusLineAndLeaveTheResultsEmpty) {
     struct Case {
         QString parent, list;
         void (Planner::*job)();
         QString message;
     };
     const Case cases[] = {
-        {"10.0.0.0/16", "Office 500\nServers lots\n", &Planner::plan,
-         "Line 2: The host count must be written with the digits 0 to 9, not l (in lots)."},
-        {"10.0.0.0/16", "Office 0\n", &Planner::plan, "Line 1: How many hosts?"},
-        {"10.0.0.0/24", "A 100\nB 100\nC 100\n", &Planner::plan,
-         "These requests need 384 addresses; 10.0.0.0/24 holds 256."},
         {"", "10.0.0.0/24\n", &Planner::free_space,
          "The network is empty: type one such as 10.0.0.0/24 or 2001:db8::/48."},
         {"10.0.0.0/16", "10.0.0.0/24\n10.0.0.\n", &Planner::summarise,
          "Line 2: A number is missing between the dots (in 10.0.0.)."},
     };
-    planner->plan();  // an answer that each refusal must clear away
+    planner->summarise();  // an answer that each refusal must clear away
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
         planner->parent->setText(c.parent);
@@ -220,6 +315,54 @@ TEST_F(PlannerTest, RefusalsGoToTheStatusLineAndLeaveTheResultsEmpty) {
         EXPECT_EQ(status(), c.message);
         EXPECT_EQ(status_ink(), theme::BAD);
         EXPECT_EQ(results(), 0);
+    }
+}
+
+// A request that cannot be placed changes nothing: not the document, nor the
+// list box, nor what is on show; the status line tells the kit's refusal.
+TEST_F(PlannerTest, APlanThatIsRefusedChangesNothing) {
+    struct Case {
+        const char* what;
+        QString parent, list;
+    };
+    const Case cases[] = {
+        {"a count that is not a number", "10.20.0.0/22", "Lab 20\nServers lots\n"},
+        {"no count", "10.20.0.0/22", "Lab 0\n"},
+        {"more than the free space holds", "10.20.0.0/22", "A 600\nB 300\n"},
+        {"a parent that is no network", "10.20.0.", "Lab 20\n"},
+    };
+    for (const bool with_document : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (with_document ? " into a document" : ""));
+            open_fresh();
+            if (with_document) planner->open_document(saved(office(), "office.json"));
+            planner->list->setPlainText("10.20.0.0/24\n");
+            planner->summarise();  // on show until a document action
+            const qsizetype shown = results();
+            const int steps = planner->undo_stack->count();
+            planner->parent->setText(c.parent);
+            planner->list->setPlainText(c.list);
+            planner->plan();
+            EXPECT_EQ(status_ink(), theme::BAD);
+            std::string refusal;
+            try {
+                plan::place(
+                    plan::Document{plan::read_parent(c.parent.toStdString()), false,
+                                   with_document ? office().blocks : std::vector<plan::Block>{}},
+                    c.list.toStdString());
+            } catch (const tarnkit::InputError& error) {
+                refusal = error.what();
+            }
+            EXPECT_FALSE(refusal.empty());
+            EXPECT_EQ(status().toStdString(), refusal);
+            EXPECT_EQ(planner->has_document(), with_document);
+            EXPECT_EQ(blocks_of(planner->document()),
+                      with_document ? blocks_of(office()) : std::string());
+            EXPECT_EQ(planner->undo_stack->count(), steps);
+            EXPECT_EQ(planner->list->toPlainText(), c.list);
+            EXPECT_EQ(results(), shown);
+            EXPECT_NE(table(), nullptr);
+        }
     }
 }
 
@@ -253,52 +396,90 @@ TEST_F(PlannerTest, LongListsAreWorkedOnAWorkerWithTheButtonsHeld) {
 
 TEST_F(PlannerTest, TheInputsAndTheLastJobAreKeptBetweenRuns) {
     planner->parent->setText("192.168.0.0/24");
-    planner->list->setPlainText("Lab 20\n");
+    planner->list->setPlainText("192.168.0.0/26\n192.168.0.64/26\n");
     planner->nibble->setChecked(true);
-    planner->plan();
+    planner->summarise();
     open();
     EXPECT_EQ(planner->parent->text(), "192.168.0.0/24");
-    EXPECT_EQ(planner->list->toPlainText(), "Lab 20\n");
+    EXPECT_EQ(planner->list->toPlainText(), "192.168.0.0/26\n192.168.0.64/26\n");
     EXPECT_TRUE(planner->nibble->isChecked());
-    EXPECT_EQ(rows(), "Lab\t192.168.0.0/27\t192.168.0.1\t192.168.0.30\t30\t10");
+    EXPECT_EQ(rows(), "192.168.0.0/25\t192.168.0.0\t192.168.0.127\t128");
+    EXPECT_FALSE(planner->has_document());
+}
 
-    // A broken or strange file starts with the defaults, silently.
-    for (const char* text : {"{not json", "[1, 2]", R"({"parent": 5, "list": null, "job": "x"})"}) {
+// The session file of a planner from before documents: its inputs come back,
+// and its last list job runs again; a plan job of then is not run, which
+// would empty the list box.
+TEST_F(PlannerTest, AnEarlierPlannersStateIsRestored) {
+    struct Case {
+        const char* job;
+        bool table;
+    };
+    for (const Case c : {Case{"summarise", true}, Case{"free", true}, Case{"plan", false}}) {
+        SCOPED_TRACE(c.job);
+        planner.reset();
+        write_bytes(state_file(),
+                    std::string(R"({"parent": "10.9.0.0/16", "list": "10.9.0.0/24\n", )") +
+                        R"("nibble": true, "job": ")" + c.job + R"("})");
+        open();
+        EXPECT_EQ(planner->parent->text(), "10.9.0.0/16");
+        EXPECT_EQ(planner->list->toPlainText(), "10.9.0.0/24\n");
+        EXPECT_TRUE(planner->nibble->isChecked());
+        EXPECT_FALSE(planner->has_document());
+        EXPECT_EQ(table() != nullptr, c.table);
+        EXPECT_FALSE(fs::exists(state_file().string() + ".unreadable"));
+    }
+}
+
+// A session file that cannot be read is never written over: it is set aside
+// under a name of its own, the window starts on the example and says so once.
+TEST_F(PlannerTest, AnUnreadableSessionIsSetAsideAndToldOnce) {
+    const char* texts[] = {
+        "{not json",
+        "[1, 2]",
+        R"({"parent": 5, "list": null, "job": "x"})",
+        R"({"parent": "10.0.0.0/8", "document": {"format": "something else"}})",
+        R"({"parent": "10.0.0.0/8", "document": [], "path": "x"})",
+    };
+    std::vector<std::string> kept;
+    for (const char* text : texts) {
         SCOPED_TRACE(text);
-        std::ofstream(state_file(), std::ios::binary | std::ios::trunc) << text;
+        planner.reset();
+        write_bytes(state_file(), text);
         open();
         EXPECT_EQ(planner->parent->text(), "10.0.0.0/16");
-        EXPECT_EQ(planner->list->toPlainText(),
-                  "Office 500\nGuest Wi-Fi 250\nServers 120\nManagement 14\n");
+        EXPECT_EQ(planner->list->toPlainText(), EXAMPLE_LIST);
+        EXPECT_FALSE(planner->has_document());
         EXPECT_EQ(results(), 0);
-        EXPECT_NE(status_ink(), theme::BAD);
+        const std::string aside =
+            "state.json.unreadable" +
+            (kept.empty() ? std::string() : "-" + std::to_string(kept.size() + 1));
+        EXPECT_EQ(status().toStdString(),
+                  "The saved session could not be read; it was kept as " + aside + ".");
+        EXPECT_EQ(status_ink(), theme::WARN);
+        kept.push_back(aside);
     }
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(read_bytes(folder() / kept[i]), texts[i]) << kept[i];
+    // The next start reads what this window kept, and says nothing of it.
+    planner->parent->setText("10.1.0.0/16");
+    open();
+    EXPECT_EQ(planner->parent->text(), "10.1.0.0/16");
+    EXPECT_EQ(status(), "");
 }
 
 TEST_F(PlannerTest, ExportWritesTheLastAnswerAsCsvOrJson) {
     const fs::path folder = fs::path(appdata.path().toStdString()) / "out";
     EXPECT_THROW(planner->export_to(folder / "plan.csv"), tarnkit::InputError);
-    planner->parent->setText("10.0.0.0/24");
-    planner->list->setPlainText("Web, front 100\n");
-    planner->plan();
-    planner->export_to(folder / "plan.csv");
-    EXPECT_EQ(read_bytes(folder / "plan.csv"),
-              "status,name,hosts,network,first,last,usable,total\r\n"
-              "allocated,\"Web, front\",100,10.0.0.0/25,10.0.0.1,10.0.0.126,126,128\r\n"
-              "free,,,10.0.0.128/25,10.0.0.129,10.0.0.254,126,128\r\n");
-    planner->export_to(folder / "plan.JSON");
-    const auto json = tarnkit::json::read(read_bytes(folder / "plan.JSON"));
-    EXPECT_EQ(json["parent"], "10.0.0.0/24");
-    EXPECT_EQ(json["allocations"][0]["name"], "Web, front");
-    EXPECT_EQ(json["allocations"][0]["block"]["usable"], "126");
-    EXPECT_EQ(json["free"], nlohmann::ordered_json::array({"10.0.0.128/25"}));
-
     planner->list->setPlainText("10.0.0.0/25\n10.0.0.128/25\n");
     planner->summarise();
     planner->export_to(folder / "summary.csv");
     EXPECT_EQ(read_bytes(folder / "summary.csv"),
               "network,first_address,last_address,addresses\r\n"
               "10.0.0.0/24,10.0.0.0,10.0.0.255,256\r\n");
+    planner->export_to(folder / "summary.JSON");
+    const auto json = tarnkit::json::read(read_bytes(folder / "summary.JSON"));
+    EXPECT_EQ(json["networks"], nlohmann::ordered_json::array({"10.0.0.0/24"}));
     // A file that cannot be written fails and leaves no file behind.
     std::ofstream(folder / "blocker") << "a file, not a folder";
     EXPECT_THROW(planner->export_to(folder / "blocker" / "x.csv"), std::exception);
@@ -321,10 +502,9 @@ TEST_F(PlannerTest, EachFindingShowsTheFixOfItsKind) {
     }
 }
 
-// A plan's findings come before its table like a list's, each with the fix of
-// its kind; the plan is still made and confirmed.
-TEST_F(PlannerTest, PlanShowsItsFindingsAboveTheTable) {
-    namespace plan = tarnkit::plan;
+// A document's findings come before its view like a list's, each with the
+// fix of its kind, the blocks they are about named; they follow each edit.
+TEST_F(PlannerTest, TheDocumentsFindingsStandAboveItsView) {
     // What the answer of a plan hands the window.
     plan::Plan made;
     made.findings.push_back({plan::FindingKind::duplicate_names,
@@ -336,28 +516,27 @@ TEST_F(PlannerTest, PlanShowsItsFindingsAboveTheTable) {
     ASSERT_EQ(answer.findings().size(), 1u);
     EXPECT_EQ(answer.findings()[0].title, "Duplicate names");
 
-    planner->parent->setText("2001:db8::/48");
-    planner->nibble->setChecked(true);
-    planner->list->setPlainText("Lab /55\nLab /62\n");
+    planner->parent->setText("10.20.0.0/22");
+    planner->list->setPlainText("Lab 20\nLab 20\n");
     planner->plan();
     QApplication::processEvents();
-    for (plan::FindingKind kind :
-         {plan::FindingKind::nibble_rounded, plan::FindingKind::duplicate_names}) {
-        const plan::FindingAbout& about = plan::finding_about(kind);
-        SCOPED_TRACE(std::string(about.title));
-        const QWidget* row = finding_row(QString::fromUtf8(about.title));
-        ASSERT_NE(row, nullptr);
-        EXPECT_EQ(fixes_of(row), expected_fixes(about));
-        EXPECT_LT(row->geometry().bottom(), table()->geometry().top());
-    }
-    EXPECT_NE(label("Lines 1 and 2"), nullptr);  // the names given twice
-    EXPECT_TRUE(status().startsWith("Planned 2 subnets in 2001:db8::/48"))
-        << status().toStdString();
+    const plan::FindingAbout& about = plan::finding_about(plan::FindingKind::duplicate_names);
+    const QWidget* row = label(QString::fromUtf8(about.title));
+    ASSERT_NE(row, nullptr);
+    while (row->parentWidget()->objectName() != "findings")
+        row = row->parentWidget();
+    EXPECT_EQ(fixes_of(row), expected_fixes(about));
+    EXPECT_LT(row->mapTo(planner->extra.inner, QPoint()).y(), view()->geometry().top());
+    EXPECT_NE(label("Blocks 1 and 2"), nullptr);  // the names given twice
+    // Undone, the document holds no name twice, and the finding is gone.
+    planner->undo_stack->undo();
+    QApplication::processEvents();
+    EXPECT_EQ(label(QString::fromUtf8(about.title)), nullptr);
 }
 
-// The planner's files are the command line's: the kit's writers over the same job.
+// The planner's files are the command line's: the kit's writers over the same
+// job, or the same document.
 TEST_F(PlannerTest, ExportIsTheCommandLinesDocumentForEachJob) {
-    namespace plan = tarnkit::plan;
     namespace report = tarnkit::report;
     using Write = std::function<void(report::Out&, bool json)>;
     struct Case {
@@ -372,9 +551,10 @@ TEST_F(PlannerTest, ExportIsTheCommandLinesDocumentForEachJob) {
     const Case cases[] = {
         {"plan", &Planner::plan, QString::fromStdString(parent), QString::fromStdString(requests),
          [&](report::Out& out, bool json) {
-             const plan::Plan p = plan::allocate(parent, requests);
-             json ? report::write_plan_json(plan::read_parent(parent), p, out)
-                  : report::write_plan_csv(p, out);
+             const plan::Document d =
+                 plan::place(plan::Document{plan::read_parent(parent), false, {}}, requests);
+             json ? report::write_document_json(d, plan::free_blocks(d), plan::check(d), out)
+                  : report::write_document_csv(d, plan::free_blocks(d), out);
          }},
         {"summarise", &Planner::summarise, QString::fromStdString(parent),
          QString::fromStdString(entries),
@@ -460,4 +640,487 @@ TEST_F(PlannerTest, AMillionBlocksAreShownPageByPage) {
     planner->summarise();
     EXPECT_EQ(planner->extra.inner->findChild<QLabel*>("page"), nullptr);
     EXPECT_EQ(button("Next rows"), nullptr);
+}
+
+// ---- Plan documents --------------------------------------------------------
+
+// Saved, a document is its file's name in the title with no unsaved mark;
+// each edit marks it, and undoing back to the saved state unmarks it.
+TEST_F(PlannerTest, SaveNamesTheDocumentAndTheTitleMarksUnsavedChanges) {
+    const QString title_end = QString::fromUtf8("[*] \u2014 Tarnwick Address Planner");
+    planner->parent->setText("10.20.0.0/22");
+    planner->list->setPlainText("Lab 20\n");
+    planner->plan();
+    const fs::path path = file("office.json");
+    planner->save_document(path);
+    EXPECT_EQ(planner->document_path(), path);
+    EXPECT_FALSE(planner->modified());
+    EXPECT_EQ(planner->app.root->windowTitle(), "office.json" + title_end);
+    EXPECT_FALSE(planner->app.root->isWindowModified());
+    EXPECT_EQ(status(), "Saved to " + QString::fromStdString(path.string()));
+    EXPECT_EQ(status_ink(), theme::GOOD);
+    EXPECT_EQ(read_bytes(path), plan::document_text(planner->document()));
+    EXPECT_TRUE(button("Save")->isEnabled());
+
+    planner->list->setPlainText("Ops 10\n");
+    planner->plan();
+    EXPECT_TRUE(planner->modified());
+    EXPECT_TRUE(planner->app.root->isWindowModified());
+    planner->undo_stack->undo();
+    EXPECT_FALSE(planner->modified());
+    EXPECT_FALSE(planner->app.root->isWindowModified());
+
+    // Opened in a new window, it is the same document, unchanged.
+    const std::string blocks = blocks_of(planner->document());
+    open();
+    planner->list->setPlainText("");
+    planner->open_document(path);
+    EXPECT_EQ(blocks_of(planner->document()), blocks);
+    EXPECT_EQ(planner->document_path(), path);
+    EXPECT_FALSE(planner->modified());
+    EXPECT_EQ(planner->parent->text(), "10.20.0.0/22");  // the entry follows the document
+    EXPECT_NE(view(), nullptr);
+}
+
+// A save that fails says why and leaves everything as it was: the document
+// still open, still marked unsaved, its file unchanged; never "Saved".
+TEST_F(PlannerTest, AFailedSaveLeavesTheDocumentUnsaved) {
+    planner->open_document(saved(office(), "office.json"));
+    planner->list->setPlainText("Lab 20\n");
+    planner->plan();
+    ASSERT_TRUE(planner->modified());
+    write_bytes(file("blocker"), "a file, not a folder");
+    fs::create_directories(file("a folder"));
+    for (const fs::path& target : {file("blocker") / "plan.json", file("a folder")}) {
+        SCOPED_TRACE(target.string());
+        EXPECT_THROW(planner->save_document(target), std::exception);
+        EXPECT_TRUE(
+            status().startsWith("Could not save " + QString::fromStdString(target.string())))
+            << status().toStdString();
+        EXPECT_EQ(status_ink(), theme::BAD);
+        EXPECT_TRUE(planner->modified());
+        EXPECT_TRUE(planner->app.root->isWindowModified());
+        EXPECT_EQ(planner->document_path(), file("office.json"));
+    }
+    EXPECT_EQ(read_bytes(file("office.json")), plan::document_text(office()));
+    // Through the button, the reason comes in a message box too.
+    planner->open_document(saved(office(), "second.json"));
+    planner->list->setPlainText("Lab 20\n");
+    planner->plan();
+    fs::remove(file("second.json"));
+    fs::create_directories(file("second.json"));  // a folder where the file was
+    BoxAnswers boxes({QMessageBox::Ok});
+    QTest::mouseClick(button("Save"), Qt::LeftButton);
+    ASSERT_EQ(boxes.said.size(), 1);
+    EXPECT_TRUE(boxes.said[0].startsWith("Could not save ")) << boxes.said[0].toStdString();
+    EXPECT_TRUE(planner->modified());
+}
+
+// Closing the window, New and Open with unsaved changes ask first: Save
+// saves, then goes on; Discard goes on; Cancel leaves all as it was.
+TEST_F(PlannerTest, UnsavedChangesAreAskedAboutBeforeTheyAreClosed) {
+    enum class Action { close, new_document, open };
+    struct Case {
+        const char* what;
+        Action action;
+        QMessageBox::StandardButton answer;
+        bool goes_on;  // the window closes, or the other document comes
+        bool saved;
+    };
+    const Case cases[] = {
+        {"close, save", Action::close, QMessageBox::Save, true, true},
+        {"close, discard", Action::close, QMessageBox::Discard, true, false},
+        {"close, cancel", Action::close, QMessageBox::Cancel, false, false},
+        {"new, save", Action::new_document, QMessageBox::Save, true, true},
+        {"new, discard", Action::new_document, QMessageBox::Discard, true, false},
+        {"new, cancel", Action::new_document, QMessageBox::Cancel, false, false},
+        {"open, discard", Action::open, QMessageBox::Discard, true, false},
+        {"open, cancel", Action::open, QMessageBox::Cancel, false, false},
+    };
+    const fs::path other =
+        saved(plan::Document{tarnkit::ip::read_network("10.9.0.0/16"), false, {}}, "other.json");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open_fresh();
+        const fs::path path = saved(office(), "office.json");
+        planner->open_document(path);
+        planner->list->setPlainText("Lab 20\n");
+        planner->plan();
+        const std::string edited = blocks_of(planner->document());
+        BoxAnswers boxes({c.answer});
+        switch (c.action) {
+            case Action::close:
+                planner->app.root->close();
+                EXPECT_EQ(planner->app.root->isVisible(), !c.goes_on);
+                break;
+            case Action::new_document:
+                QTest::keyClick(planner->app.root, Qt::Key_N, Qt::ControlModifier);
+                EXPECT_EQ(planner->document_path().empty(), c.goes_on);
+                break;
+            case Action::open: {
+                // The file dialog answered with the other document.
+                const Answers<QFileDialog> pick([&](QFileDialog* dialog) {
+                    dialog->selectFile(QString::fromStdString(other.string()));
+                    static_cast<QDialog*>(dialog)->accept();
+                });
+                QTest::keyClick(planner->app.root, Qt::Key_O, Qt::ControlModifier);
+                EXPECT_EQ(planner->document_path() == other, c.goes_on);
+                break;
+            }
+        }
+        ASSERT_EQ(boxes.said.size(), 1);
+        EXPECT_EQ(boxes.said[0], "Save the changes to office.json?");
+        EXPECT_EQ(blocks_of(plan::load_document(path)), c.saved ? edited : blocks_of(office()));
+        if (!c.goes_on) {
+            EXPECT_TRUE(planner->modified());
+            EXPECT_EQ(blocks_of(planner->document()), edited);
+        }
+    }
+    // Nothing unsaved: no question.
+    open();
+    planner->open_document(other);
+    BoxAnswers none({});
+    planner->app.root->close();
+    EXPECT_FALSE(planner->app.root->isVisible());
+    EXPECT_TRUE(none.said.empty());
+}
+
+// Save and Save as from their keys: Save asks for a file only while the plan
+// has none, Save as each time, offering the name it has.
+TEST_F(PlannerTest, TheSaveKeysAskForAFileWhereTheyMust) {
+    struct Case {
+        const char* keys;
+        const char* offered;  // the name the file dialog offers; none for no dialog
+        const char* saved_to;
+    };
+    const Case cases[] = {
+        {"Ctrl+S", "plan.json", "first.json"},
+        {"Ctrl+S", nullptr, "first.json"},
+        {"Ctrl+Shift+S", "first.json", "second.json"},
+        {"Ctrl+S", nullptr, "second.json"},
+    };
+    planner->parent->setText("10.20.0.0/22");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + " to " + c.saved_to);
+        planner->list->setPlainText("Lab 5\n");
+        planner->plan();  // a change to save
+        ASSERT_TRUE(planner->modified());
+        QStringList offered;
+        const Answers<QFileDialog> pick([&](QFileDialog* dialog) {
+            offered << dialog->findChild<QLineEdit*>()->text();
+            dialog->selectFile(QString::fromStdString(file(c.saved_to).string()));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        // Active again, as the window is once the dialog before has closed.
+        planner->app.root->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(planner->app.root));
+        QTest::keySequence(planner->app.root, QKeySequence(QString::fromLatin1(c.keys)));
+        EXPECT_EQ(offered, c.offered ? QStringList{c.offered} : QStringList{});
+        EXPECT_EQ(planner->document_path(), file(c.saved_to));
+        EXPECT_FALSE(planner->modified());
+        EXPECT_EQ(read_bytes(file(c.saved_to)), plan::document_text(planner->document()));
+    }
+}
+
+// Plan grows the document: its blocks stay where they are, the requests get
+// free space; the box is emptied, and undo puts the requests back.
+TEST_F(PlannerTest, PlanPlacesTheRequestsIntoTheOpenDocument) {
+    planner->open_document(saved(office(), "office.json"));
+    planner->list->setPlainText("Lab 100\nOps 20\n");
+    planner->plan();
+    const plan::Document& doc = planner->document();
+    for (const plan::Block& kept : office().blocks) {
+        SCOPED_TRACE(tarnkit::ip::cidr_text(kept.network));
+        const auto found = std::find_if(doc.blocks.begin(), doc.blocks.end(),
+                                        [&](const auto& b) { return b.network == kept.network; });
+        ASSERT_NE(found, doc.blocks.end());
+        EXPECT_EQ(found->name, kept.name);
+        EXPECT_EQ(found->note, kept.note);
+        EXPECT_EQ(found->status, kept.status);
+    }
+    EXPECT_EQ(doc.blocks.size(), office().blocks.size() + 2);
+    EXPECT_EQ(planner->list->toPlainText(), "");
+    EXPECT_EQ(planner->undo_stack->count(), 1);
+    EXPECT_TRUE(planner->modified());
+    planner->undo_stack->undo();
+    EXPECT_EQ(blocks_of(planner->document()), blocks_of(office()));
+    EXPECT_EQ(planner->list->toPlainText(), "Lab 100\nOps 20\n");
+    EXPECT_FALSE(planner->modified());
+    planner->undo_stack->redo();
+    EXPECT_EQ(planner->list->toPlainText(), "");
+    EXPECT_EQ(planner->document().blocks.size(), office().blocks.size() + 2);
+    // A list job's answer shows in its place; the next document action shows
+    // the document again.
+    planner->list->setPlainText("10.20.0.0/24\n");
+    planner->summarise();
+    EXPECT_EQ(view(), nullptr);
+    EXPECT_TRUE(planner->has_document());
+    planner->undo_stack->undo();
+    EXPECT_NE(view(), nullptr);
+    EXPECT_EQ(table(), nullptr);
+}
+
+// The keys of undo and redo work the document's steps, except in a text
+// entry, which keeps its own.
+TEST_F(PlannerTest, UndoAndRedoKeysWorkTheDocumentOutsideTheTextEntries) {
+    planner->open_document(saved(office(), "office.json"));
+    planner->list->setPlainText("Lab 100\n");
+    planner->plan();
+    struct Case {
+        const char* keys;
+        int index;  // of the undo stack after them
+    };
+    const Case cases[] = {
+        {"Ctrl+Z", 0},
+        {"Ctrl+Shift+Z", 1},
+        {"Ctrl+Z", 0},
+        {"Ctrl+Y", 1},
+    };
+    button("Plan")->setFocus();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        QTest::keySequence(planner->app.root, QKeySequence(QString::fromLatin1(c.keys)));
+        EXPECT_EQ(planner->undo_stack->index(), c.index);
+    }
+    // In the parent entry, Ctrl+Z undoes the typing, not the plan.
+    planner->parent->setFocus();
+    planner->parent->end(false);
+    QTest::keyClicks(planner->parent, "5");
+    EXPECT_EQ(planner->parent->text(), "10.20.0.0/225");
+    QTest::keyClick(planner->parent, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(planner->parent->text(), "10.20.0.0/22");
+    EXPECT_EQ(planner->undo_stack->index(), 1);
+    planner->list->setFocus();
+    QTest::keyClick(planner->list, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(planner->undo_stack->index(), 1);
+}
+
+// Open takes each kind of file that the planner and the command line write.
+TEST_F(PlannerTest, OpenTakesEachKindOfFileTheToolsWrite) {
+    namespace report = tarnkit::report;
+    const std::string requests = "Web 100\nDb 20\n";
+    const plan::Plan made = plan::allocate("10.30.0.0/24", requests);
+    report::Out plan_csv, plan_json, summary_csv, free_json;
+    report::write_plan_csv(made, plan_csv);
+    report::write_plan_json(plan::read_parent("10.30.0.0/24"), made, plan_json);
+    report::write_summary_csv(plan::summarise("10.30.0.0/25\n10.30.0.128/25\n"), summary_csv);
+    report::write_free_json(plan::read_parent("10.30.0.0/24"),
+                            plan::free_space("10.30.0.0/24", "10.30.0.0/25\n"), free_json);
+    write_bytes(file("plan.csv"), plan_csv.text);
+    write_bytes(file("plan.json"), plan_json.text);
+    write_bytes(file("summary.csv"), summary_csv.text);
+    write_bytes(file("free.json"), free_json.text);
+    saved(office(), "office.json");
+
+    struct Case {
+        const char* name;
+        bool document;   // opens as a document
+        bool untitled;   // ... a new untitled one, unsaved
+        QString parent;  // the parent entry after it
+        QString list;    // the list box after it (for a document: as before)
+    };
+    const Case cases[] = {
+        {"office.json", true, false, "10.20.0.0/22", "before\n"},
+        {"plan.csv", true, true, "10.30.0.0/24", "before\n"},
+        {"plan.json", true, true, "10.30.0.0/24", "before\n"},
+        {"summary.csv", false, false, "10.1.0.0/16", "10.30.0.0/24\n"},
+        {"free.json", false, false, "10.30.0.0/24", "10.30.0.128/25\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open_fresh();
+        planner->parent->setText("10.1.0.0/16");
+        planner->list->setPlainText("before\n");
+        planner->open_document(file(c.name));
+        EXPECT_EQ(planner->has_document(), c.document);
+        EXPECT_EQ(planner->parent->text(), c.parent);
+        EXPECT_EQ(planner->list->toPlainText(), c.list);
+        EXPECT_EQ(status_ink(), theme::GOOD) << status().toStdString();
+        if (!c.document) continue;
+        EXPECT_EQ(planner->modified(), c.untitled);
+        EXPECT_EQ(planner->document_path().empty(), c.untitled);
+        if (c.untitled) {
+            EXPECT_EQ(blocks_of(planner->document()), "10.30.0.0/25 Web\n10.30.0.128/27 Db\n");
+            EXPECT_EQ(planner->app.root->windowTitle().left(14), "Untitled plan[");
+        }
+    }
+    // A file it cannot read: the refusal, and nothing changed.
+    planner->open_document(file("office.json"));
+    write_bytes(file("junk.json"), "{\"format\": \"something\"}");
+    for (const char* name : {"junk.json", "missing.json"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(planner->open_document(file(name)), tarnkit::InputError);
+        EXPECT_EQ(status_ink(), theme::BAD);
+        EXPECT_FALSE(status().isEmpty());
+        EXPECT_EQ(planner->document_path(), file("office.json"));
+        EXPECT_EQ(blocks_of(planner->document()), blocks_of(office()));
+    }
+}
+
+// A document open in one window opens read-only in another until the first
+// lets it go; saved under another name, it is that window's own.
+TEST_F(PlannerTest, ADocumentOpenInAnotherWindowIsReadOnlyUntilItIsClosed) {
+    const fs::path path = saved(office(), "office.json");
+    planner->open_document(path);
+    auto second = std::make_unique<Planner>();
+    EXPECT_NE(second->session_file(), planner->session_file());
+    second->open_document(path);
+    EXPECT_TRUE(second->read_only());
+    EXPECT_FALSE(planner->read_only());
+    EXPECT_TRUE(second->app.status->text().contains("open in another planner window"));
+    const auto second_button = [&](const QString& text) {
+        for (QPushButton* b : second->app.root->findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    EXPECT_FALSE(second_button("Save")->isEnabled());
+    EXPECT_TRUE(second_button("Save as\u2026")->isEnabled());
+    EXPECT_THROW(second->save_document(path), tarnkit::InputError);
+    second->list->setPlainText("Lab 20\n");
+    second->plan();
+    EXPECT_EQ(blocks_of(second->document()), blocks_of(office()));
+    EXPECT_EQ(second->list->toPlainText(), "Lab 20\n");
+    // Nor can the first window save over a file that the second holds.
+    const fs::path copy = file("copy.json");
+    second->save_document(copy);
+    EXPECT_FALSE(second->read_only());
+    EXPECT_THROW(planner->save_document(copy), tarnkit::InputError);
+
+    // Let go when its window closes: the other finds it free within a second or so.
+    second->open_document(path);
+    ASSERT_TRUE(second->read_only());
+    planner->app.root->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !second->read_only(); }, 5000));
+    EXPECT_EQ(second->app.status->text(),
+              "office.json is no longer open in another window: it can be edited here now.");
+    EXPECT_TRUE(second_button("Save")->isEnabled());
+    second->plan();
+    EXPECT_EQ(second->document().blocks.size(), office().blocks.size() + 1);
+}
+
+// ---- Sessions ----------------------------------------------------------------
+
+// Every edit reaches the session file within a second or so, without the
+// window closing; what comes back is the window as it was, a document with
+// unsaved changes still marked.
+TEST_F(PlannerTest, EachEditIsKeptInTheSessionWithinASecond) {
+    planner->open_document(saved(office(), "office.json"));
+    planner->list->setPlainText("Lab 20\n");
+    planner->plan();
+    QTest::keyClicks(planner->list, "Typed 5");
+    planner->nibble->setChecked(true);
+    const auto kept = [&] {
+        const auto json = tarnkit::load_json(state_file());
+        return json.value("list", "") == "Typed 5" && json.value("nibble", false) &&
+               json.value("modified", false);
+    };
+    EXPECT_TRUE(QTest::qWaitFor(kept, 3000)) << read_bytes(state_file());
+    const std::string blocks = blocks_of(planner->document());
+    // What the window kept before its close, without the save at its close.
+    fs::copy_file(state_file(), file("kept.json"));
+    planner.reset();
+    fs::copy_file(file("kept.json"), state_file(), fs::copy_options::overwrite_existing);
+    open();
+    EXPECT_EQ(planner->list->toPlainText(), "Typed 5");
+    EXPECT_TRUE(planner->nibble->isChecked());
+    EXPECT_EQ(blocks_of(planner->document()), blocks);
+    EXPECT_EQ(planner->document_path(), file("office.json"));
+    EXPECT_TRUE(planner->modified());
+    EXPECT_EQ(planner->app.root->windowTitle(),
+              QString::fromUtf8("office.json[*] \u2014 Tarnwick Address Planner"));
+    EXPECT_TRUE(planner->app.root->isWindowModified());
+    EXPECT_NE(view(), nullptr);
+}
+
+// A planner killed mid-edit loses at most its last second: its inputs, its
+// document and the unsaved mark come back, and the lock it held on the
+// document's file is taken over.
+TEST_F(PlannerTest, APlannerKilledMidEditLosesNothingButItsLastSecond) {
+    const fs::path path = saved(office(), "office.json");
+    planner.reset();
+    QProcess child;
+    child.start(QStringLiteral(SESSION_CHILD),
+                {appdata.path(), QString::fromStdString(path.string())});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return child.readAllStandardOutput().contains("typed"); }, 20000))
+        << child.readAllStandardError().toStdString();
+    // Meanwhile the document is the child's: read-only here.
+    open();
+    EXPECT_EQ(planner->session_file(), folder() / "state-2.json");
+    planner->open_document(path);
+    EXPECT_TRUE(planner->read_only());
+    QTest::qWait(1500);
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !planner->read_only(); }, 5000));
+
+    Planner restored;
+    EXPECT_EQ(restored.session_file(), state_file());
+    EXPECT_EQ(restored.parent->text(), "10.20.0.0/22");
+    EXPECT_TRUE(restored.list->toPlainText().startsWith("Kept 5"))
+        << restored.list->toPlainText().toStdString();
+    EXPECT_EQ(restored.document_path(), path);
+    EXPECT_EQ(restored.document().blocks.size(), office().blocks.size() + 2);
+    EXPECT_TRUE(restored.modified());
+    EXPECT_TRUE(restored.app.root->isWindowModified());
+    // Both windows have the file open now: this one came second.
+    EXPECT_TRUE(restored.read_only());
+}
+
+// Each window keeps a session of its own; a new start opens a window for each
+// one that no live window holds.
+TEST_F(PlannerTest, TwoWindowsKeepTwoSessions) {
+    auto second = std::make_unique<Planner>();
+    EXPECT_EQ(planner->session_file(), state_file());
+    EXPECT_EQ(second->session_file(), folder() / "state-2.json");
+    EXPECT_TRUE(unclaimed_sessions(folder()).empty());
+    planner->parent->setText("10.1.0.0/16");
+    second->parent->setText("10.2.0.0/16");
+    second->list->setPlainText("Lab 20\n");
+    second->plan();
+    planner.reset();
+    second.reset();
+    const std::vector<fs::path> free = unclaimed_sessions(folder());
+    ASSERT_EQ(free, (std::vector<fs::path>{state_file(), folder() / "state-2.json"}));
+    planner = std::make_unique<Planner>(free[0]);
+    second = std::make_unique<Planner>(free[1]);
+    EXPECT_EQ(planner->parent->text(), "10.1.0.0/16");
+    EXPECT_FALSE(planner->has_document());
+    EXPECT_EQ(second->parent->text(), "10.2.0.0/16");
+    EXPECT_TRUE(second->has_document());
+    EXPECT_TRUE(second->modified());
+    // A window on a session that another holds takes the first free one.
+    Planner third(state_file());
+    EXPECT_EQ(third.session_file(), folder() / "state-3.json");
+}
+
+// A window left on the example and nothing else keeps no session beside others.
+TEST_F(PlannerTest, ASessionOfNothingButTheExampleIsNotKeptBesideAnother) {
+    planner->parent->setText("10.1.0.0/16");
+    auto second = std::make_unique<Planner>();
+    const fs::path empty = second->session_file();
+    second->list->setPlainText("typed, then taken back");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return fs::exists(empty) && fs::exists(state_file()); }, 3000));
+    second->list->setPlainText(EXAMPLE_LIST);
+    second.reset();
+    EXPECT_FALSE(fs::exists(empty));
+    planner.reset();
+    EXPECT_TRUE(fs::exists(state_file()));
+}
+
+// A session that cannot be written is told of once, not at every save.
+TEST_F(PlannerTest, ASessionThatCannotBeWrittenIsToldOfOnce) {
+    fs::remove(state_file());
+    fs::create_directories(state_file());  // a folder in the file's place
+    planner->list->setPlainText("Lab 20\n");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return status().startsWith("The session could not be kept: "); }, 3000))
+        << status().toStdString();
+    EXPECT_EQ(status_ink(), theme::WARN);
+    planner->app.say("Something else");
+    planner->list->setPlainText("Lab 30\n");
+    QTest::qWait(1500);
+    EXPECT_EQ(status(), "Something else");
 }

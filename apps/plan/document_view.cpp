@@ -1,0 +1,756 @@
+#include "apps/plan/document_view.hpp"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStringList>
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <numeric>
+#include <utility>
+
+#include "tarnkit/error.hpp"
+#include "tarnkit/subnet.hpp"
+
+namespace {
+
+namespace theme = tarnkit::theme;
+namespace ui = tarnkit::ui;
+namespace ip = tarnkit::ip;
+namespace plan = tarnkit::plan;
+namespace subnet = tarnkit::subnet;
+using tarnkit::ui::qstring;
+using Count = plan::Count;
+
+// What each column shows and how; in the order of DocColumn.
+struct ColumnLook {
+    const char* title;
+    const theme::Font& font;
+    const QColor& ink;
+    bool editable;
+};
+const std::array<ColumnLook, DOC_COLUMNS>& looks() {
+    static const std::array<ColumnLook, DOC_COLUMNS> table{{
+        {"Status", theme::FONT_SUB, theme::INK_2, false},
+        {"Name", theme::FONT_B, theme::INK, true},
+        {"Network", theme::MONO_LB, theme::INK, false},
+        {"Range", theme::MONO, theme::CYAN, false},
+        {"Usable", theme::MONO_S, theme::INK_3, false},
+        {"Asked", theme::MONO_S, theme::INK_2, false},
+        {"Spare", theme::MONO_S, theme::GOOD, false},
+        {"Note", theme::FONT, theme::INK_2, true},
+    }};
+    return table;
+}
+const ColumnLook& look(DocColumn column) {
+    return looks()[static_cast<std::size_t>(column)];
+}
+
+// The widest a name column grows; longer names are cut at its edge.
+constexpr int MOST_NAME_WIDTH = 280;
+
+const QString FREE = QStringLiteral("free");
+
+int wide(const theme::Font& font, const QString& text) {
+    return QFontMetrics(theme::qfont(font)).horizontalAdvance(text) + 1;
+}
+
+// The usable addresses of a block of each prefix length, as describe()
+// counts them: the counts that the Usable column sorts by.
+const Count& usable_of(int version, int prefix) {
+    static const auto table = [] {
+        std::array<std::vector<Count>, 2> out;
+        for (const int version : {4, 6})
+            for (int p = 0; p <= ip::width(version); ++p)
+                out[version == 6].push_back(
+                    subnet::describe(ip::make_network({}, version, p)).usable);
+        return out;
+    }();
+    return table[version == 6][static_cast<std::size_t>(prefix)];
+}
+
+// A name or a note as the rows sort by it: without regard to ASCII case.
+// Its first sixteen bytes, folded, make two numbers, so that most
+// comparisons are of numbers; texts of the same start are compared whole.
+char fold(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+struct Text {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    std::string_view text;
+
+    explicit Text(std::string_view t) : text(t) {
+        for (std::size_t i = 0; i < 16; ++i) {
+            const std::uint64_t byte = i < t.size() ? static_cast<unsigned char>(fold(t[i])) : 0U;
+            (i < 8 ? high : low) = (i < 8 ? high : low) << 8 | byte;
+        }
+    }
+    bool operator<(const Text& other) const {
+        if (high != other.high) return high < other.high;
+        if (low != other.low) return low < other.low;
+        const std::string_view rest = text.substr(std::min<std::size_t>(text.size(), 16));
+        const std::string_view others =
+            other.text.substr(std::min<std::size_t>(other.text.size(), 16));
+        if (rest.empty() && others.empty()) return text.size() < other.text.size();
+        return std::lexicographical_compare(
+            rest.begin(), rest.end(), others.begin(), others.end(), [](char a, char b) {
+                return static_cast<unsigned char>(fold(a)) < static_cast<unsigned char>(fold(b));
+            });
+    }
+};
+
+// A count shown, or nothing, which comes first.
+struct Shown {
+    const Count* count;
+    bool operator<(const Shown& other) const {
+        if (count == nullptr || other.count == nullptr) return count == nullptr && other.count;
+        return *count < *other.count;
+    }
+};
+
+// Puts `rows` in the order of the keys that `key_of` makes of each row's
+// block (nullptr for a free row) and network: rows of one key keep the
+// address order they come in, either way.
+template <class KeyOf>
+void order_by(std::vector<DocRow>& rows, const plan::Document& doc,
+              const std::vector<ip::Network>& free, bool descending, KeyOf key_of) {
+    using Key = decltype(key_of(nullptr, free.front()));
+    struct Keyed {
+        Key key;
+        DocRow row;
+        std::uint32_t place;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(rows.size());
+    for (const DocRow& r : rows) {
+        const plan::Block* block = r.free ? nullptr : &doc.blocks[r.at];
+        keyed.push_back({key_of(block, r.free ? free[r.at] : block->network), r,
+                         static_cast<std::uint32_t>(keyed.size())});
+    }
+    std::sort(keyed.begin(), keyed.end(), [descending](const Keyed& a, const Keyed& b) {
+        if (a.key < b.key) return !descending;
+        if (b.key < a.key) return descending;
+        return a.place < b.place;
+    });
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = keyed[i].row;
+}
+
+void sort_rows(std::vector<DocRow>& rows, DocSort sort, const plan::Document& doc,
+               const std::vector<ip::Network>& free) {
+    if (rows.empty()) return;
+    using Block = const plan::Block*;
+    const auto by = [&](auto key_of) { order_by(rows, doc, free, sort.descending, key_of); };
+    switch (sort.column) {
+        case DocColumn::network:
+        case DocColumn::range:
+            // The rows come in address order.
+            if (sort.descending) std::reverse(rows.begin(), rows.end());
+            return;
+        case DocColumn::status:
+            return by([](Block b, const ip::Network&) {
+                return b == nullptr ? 2 : static_cast<int>(b->status);
+            });
+        case DocColumn::name:
+            return by([](Block b, const ip::Network&) {
+                return Text(b ? std::string_view(b->name) : std::string_view());
+            });
+        case DocColumn::note:
+            return by([](Block b, const ip::Network&) {
+                return Text(b ? std::string_view(b->note) : std::string_view());
+            });
+        case DocColumn::usable:
+            return by(
+                [](Block, const ip::Network& n) { return Shown{&usable_of(n.version, n.prefix)}; });
+        case DocColumn::asked:
+            return by([](Block b, const ip::Network&) {
+                return Shown{b != nullptr && b->hosts ? &*b->hosts : nullptr};
+            });
+        case DocColumn::spare:
+            return by([](Block b, const ip::Network& n) {
+                return b != nullptr && b->hosts
+                           ? std::optional<Count>(usable_of(n.version, n.prefix) - *b->hosts)
+                           : std::nullopt;
+            });
+    }
+}
+
+}  // namespace
+
+// ---- The table ----------------------------------------------------------------
+
+DocumentTable::DocumentTable(QWidget* parent, DocumentModel& model)
+    : RowList(parent), _model(model) {
+    setObjectName(QStringLiteral("document_table"));
+    setAccessibleName(QStringLiteral("Blocks of the plan"));
+    set_marked_column(static_cast<int>(DocColumn::name));
+    connect(&_model, &DocumentModel::changed, this, [this] { _rebuild(_model.edited()); });
+    _rebuild(std::nullopt);
+}
+
+void DocumentTable::_rebuild(std::optional<ip::Network> keep) {
+    _close_editor(false);
+    const plan::Document& doc = _model.document();
+    const std::vector<ip::Network>& free = _model.free();
+    _rows.clear();
+    _rows.reserve(doc.blocks.size() + free.size());
+    // Blocks and free blocks, each ascending, merged into address order.
+    std::size_t b = 0;
+    std::size_t f = 0;
+    while (b < doc.blocks.size() || f < free.size()) {
+        if (f == free.size() || (b < doc.blocks.size() && doc.blocks[b].network < free[f]))
+            _rows.push_back({static_cast<std::uint32_t>(b++), false});
+        else
+            _rows.push_back({static_cast<std::uint32_t>(f++), true});
+    }
+    sort_rows(_rows, _sort, doc, free);
+    _cache.clear();
+    _size_columns();
+    reset_rows();
+    if (keep) {
+        const int row = row_of(*keep);
+        if (row >= 0) set_current_row(row);
+        // Rows come or go: the row is scrolled to again once the list and
+        // the scrolling area have taken their new height.
+        _scroll_when_resized = row >= 0 && sizeHint().height() != height();
+    }
+    emit rebuilt();
+}
+
+void DocumentTable::_size_columns() {
+    const plan::Document& doc = _model.document();
+    bool v6 = doc.parent.version == 6;
+    std::size_t longest = 0;
+    const std::string* name = nullptr;
+    int cidr = 18;  // 255.255.255.255/32
+    char buffer[ip::max_cidr_text];
+    for (const plan::Block& block : doc.blocks) {
+        if (block.name.size() > longest) longest = block.name.size(), name = &block.name;
+        if (block.network.version == 6) {
+            v6 = true;
+            cidr = std::max(cidr, static_cast<int>(ip::write_cidr(buffer, block.network) - buffer));
+        }
+    }
+    for (const ip::Network& net : _model.free())
+        if (net.version == 6)
+            cidr = std::max(cidr, static_cast<int>(ip::write_cidr(buffer, net) - buffer));
+    const auto header = [](DocColumn c) {
+        return wide(theme::FONT_B, QString::fromLatin1(look(c).title) + QStringLiteral(" \u25b2"));
+    };
+    const auto at_least = [&](DocColumn c, int width) { return std::max(header(c), width); };
+    const auto digits = [&](DocColumn c) {
+        return at_least(c, wide(look(c).font, QString(v6 ? 51 : 13, u'0')));
+    };
+    std::vector<tarnkit::ui::RowColumn> columns;
+    const auto add = [&](DocColumn c, int width, bool stretch = false) {
+        columns.push_back({look(c).font, look(c).ink, width, stretch});
+    };
+    add(DocColumn::status, at_least(DocColumn::status, wide(look(DocColumn::status).font,
+                                                            QStringLiteral("allocated"))));
+    add(DocColumn::name,
+        at_least(DocColumn::name,
+                 std::min(MOST_NAME_WIDTH,
+                          name != nullptr ? wide(look(DocColumn::name).font, qstring(*name)) : 0)));
+    add(DocColumn::network,
+        at_least(DocColumn::network, wide(theme::MONO_LB, QString(cidr, u'0'))));
+    add(DocColumn::range,
+        at_least(DocColumn::range, wide(theme::MONO, QString(v6 ? 81 : 33, u'0'))));
+    add(DocColumn::usable, digits(DocColumn::usable));
+    add(DocColumn::asked, digits(DocColumn::asked));
+    add(DocColumn::spare, digits(DocColumn::spare));
+    add(DocColumn::note, header(DocColumn::note), true);
+    std::vector<int> widths;
+    for (const auto& c : columns)
+        widths.push_back(c.width);
+    if (widths != _widths) {
+        _widths = std::move(widths);
+        set_columns(columns);
+    }
+}
+
+void DocumentTable::resizeEvent(QResizeEvent* event) {
+    RowList::resizeEvent(event);
+    // The list is resized by its parent's layout before the scrolling area
+    // has heard of the new height: the scroll waits for it.
+    if (std::exchange(_scroll_when_resized, false))
+        QMetaObject::invokeMethod(
+            this, [this] { scroll_to_row(current_row()); }, Qt::QueuedConnection);
+}
+
+void DocumentTable::set_sort(DocSort sort) {
+    _sort = sort;
+    const int row = current_row();
+    _rebuild(row >= 0 ? std::optional<ip::Network>(network(row)) : std::nullopt);
+}
+
+int DocumentTable::row_of(const ip::Network& net) const {
+    const plan::Document& doc = _model.document();
+    int holder = -1;
+    for (int row = 0; row < row_count(); ++row) {
+        const DocRow& r = _rows[static_cast<std::size_t>(row)];
+        if (!r.free && doc.blocks[r.at].network == net) return row;
+        if (r.free && holder < 0 && lies_in(net, _model.free()[r.at])) holder = row;
+    }
+    return holder;
+}
+
+ip::Network DocumentTable::network(int row) const {
+    const DocRow& r = _rows[static_cast<std::size_t>(row)];
+    return r.free ? _model.free()[r.at] : _model.document().blocks[r.at].network;
+}
+
+const plan::Block* DocumentTable::_block(int row) const {
+    if (row < 0 || row >= row_count()) return nullptr;
+    const DocRow& r = _rows[static_cast<std::size_t>(row)];
+    return r.free ? nullptr : &_model.document().blocks[r.at];
+}
+
+bool DocumentTable::is_free(int row) const {
+    return row >= 0 && row < row_count() && _rows[static_cast<std::size_t>(row)].free;
+}
+
+int DocumentTable::row_count() const {
+    return static_cast<int>(std::min(_rows.size(), MOST_ROWS));
+}
+
+DocumentTable::Cells DocumentTable::_describe(int row) const {
+    const plan::Block* block = _block(row);
+    const subnet::NetworkDescription d = subnet::describe(network(row));
+    Cells out;
+    auto& t = out.texts;
+    const auto at = [&](DocColumn c) -> QString& { return t[static_cast<std::size_t>(c)]; };
+    at(DocColumn::status) = block ? qstring(plan::status_name(block->status)) : FREE;
+    at(DocColumn::network) = qstring(d.cidr);
+    out.first = qstring(d.first);
+    out.last = qstring(d.last);
+    at(DocColumn::range) = out.first + QStringLiteral(" \u2013 ") + out.last;
+    at(DocColumn::usable) = qstring(subnet::grouped(d.usable));
+    out.usable = qstring(subnet::digits(d.usable));
+    if (block != nullptr) {
+        at(DocColumn::name) = qstring(block->name);
+        at(DocColumn::note) = qstring(block->note);
+        if (block->hosts) {
+            at(DocColumn::asked) = qstring(subnet::grouped(*block->hosts));
+            at(DocColumn::spare) = qstring(subnet::grouped(d.usable - *block->hosts));
+            out.asked = qstring(subnet::digits(*block->hosts));
+            out.spare = qstring(subnet::digits(d.usable - *block->hosts));
+        }
+    }
+    return out;
+}
+
+// Painting asks for a row's cells one at a time: each row is described once
+// while it is in view, and the cache is dropped before it grows large.
+const DocumentTable::Cells& DocumentTable::_cells(int row) const {
+    constexpr std::size_t MOST_CACHED = 1024;
+    if (const auto it = _cache.find(row); it != _cache.end()) return it->second;
+    if (_cache.size() >= MOST_CACHED) _cache.clear();
+    return _cache.emplace(row, _describe(row)).first->second;
+}
+
+QString DocumentTable::text(int row, int column) const {
+    return _cells(row).texts[static_cast<std::size_t>(column)];
+}
+
+QString DocumentTable::copy_text(int row) const {
+    const Cells c = _describe(row);
+    const auto at = [&](DocColumn col) { return c.texts[static_cast<std::size_t>(col)]; };
+    return QStringList{at(DocColumn::status),
+                       at(DocColumn::name),
+                       at(DocColumn::network),
+                       c.first,
+                       c.last,
+                       c.usable,
+                       c.asked,
+                       c.spare,
+                       at(DocColumn::note)}
+        .join(QChar(u'\t'));
+}
+
+QString DocumentTable::accessible_name(int row) const {
+    const Cells& c = _cells(row);
+    const auto at = [&](DocColumn col) { return c.texts[static_cast<std::size_t>(col)]; };
+    if (is_free(row))
+        return QStringLiteral("Free: %1, %2 to %3, %4 usable")
+            .arg(at(DocColumn::network), c.first, c.last, at(DocColumn::usable));
+    QString out =
+        QStringLiteral("%1: %2, %3, %4 to %5, %6 usable")
+            .arg(at(DocColumn::name).isEmpty() ? QStringLiteral("Unnamed") : at(DocColumn::name),
+                 at(DocColumn::status), at(DocColumn::network), c.first, c.last,
+                 at(DocColumn::usable));
+    if (!c.asked.isEmpty())
+        out +=
+            QStringLiteral(", %1 asked, %2 spare").arg(at(DocColumn::asked), at(DocColumn::spare));
+    if (!at(DocColumn::note).isEmpty()) out += QStringLiteral(", note: ") + at(DocColumn::note);
+    return out;
+}
+
+QColor DocumentTable::ink(int row, int column) const {
+    if (is_free(row)) return theme::INK_3;
+    if (static_cast<DocColumn>(column) == DocColumn::status &&
+        _block(row)->status == plan::Status::reserved)
+        return theme::WARN;
+    return {};
+}
+
+// ---- Editing ------------------------------------------------------------------
+
+template <class Edit>
+void DocumentTable::_try(Edit edit) {
+    try {
+        edit();
+    } catch (const tarnkit::InputError& e) {
+        emit refused(qstring(e.what()));
+    }
+}
+
+void DocumentTable::set_edit_column(DocColumn column) {
+    if (!look(column).editable) return;
+    _edit_column = column;
+    read_only_changed();
+}
+
+void DocumentTable::read_only_changed() {
+    if (_model.read_only()) _close_editor(false);
+    set_marked_column(_model.read_only() ? -1 : static_cast<int>(_edit_column));
+}
+
+void DocumentTable::edit(int row) {
+    if (row < 0 || row >= row_count() || _model.read_only()) return;
+    if (is_free(row)) {
+        open_take(row, plan::Status::allocated);
+        return;
+    }
+    _close_editor(true);
+    if (current_row() != row) set_current_row(row);
+    const plan::Block& block = *_block(row);
+    const bool name = _edit_column == DocColumn::name;
+    _editor = ui::entry(this, 10);
+    _editor->setObjectName(QStringLiteral("cell_editor"));
+    _editor->setAccessibleName(name ? QStringLiteral("Name") : QStringLiteral("Note"));
+    _editor->setFont(theme::qfont(look(_edit_column).font));
+    _editor->setText(qstring(name ? block.name : block.note));
+    _editor->selectAll();
+    // Over the cell and the padding around it, at least wide enough to type in.
+    const int pad = RowList::PAD_Y / 2;
+    QRect box = cell_rect(row, static_cast<int>(_edit_column)).adjusted(-pad, -pad, pad, pad);
+    box.setWidth(std::max(box.width(), 220));
+    box.setRight(std::min(box.right(), width() - 1));
+    _editor->setGeometry(box);
+    _editor->installEventFilter(this);
+    _editor_row = row;
+    _editor->show();
+    _editor->setFocus();
+}
+
+void DocumentTable::_close_editor(bool commit) {
+    if (_editor == nullptr) return;
+    QLineEdit* editor = std::exchange(_editor, nullptr);
+    editor->removeEventFilter(this);
+    const std::string text = editor->text().toStdString();
+    if (editor->hasFocus()) setFocus();
+    editor->hide();
+    editor->deleteLater();
+    if (!commit) return;
+    const std::size_t at = _rows[static_cast<std::size_t>(_editor_row)].at;
+    if (_edit_column == DocColumn::name)
+        _try([&] { _model.rename(at, text); });
+    else
+        _try([&] { _model.set_note(at, text); });
+}
+
+bool DocumentTable::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != _editor) return RowList::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                _close_editor(true);
+                return true;
+            case Qt::Key_Escape:
+                _close_editor(false);
+                return true;
+            default:
+                break;
+        }
+    } else if (event->type() == QEvent::FocusOut) {
+        _close_editor(true);
+    }
+    return false;
+}
+
+QDialog* DocumentTable::open_take(int row, plan::Status status) {
+    if (!is_free(row) || _model.read_only()) return nullptr;
+    auto* dialog = new TakeDialog(this, _model, network(row), status);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
+}
+
+void DocumentTable::release(int row) {
+    if (_block(row) == nullptr) return;
+    const std::size_t at = _rows[static_cast<std::size_t>(row)].at;
+    _try([&] { _model.release(at); });
+}
+
+void DocumentTable::toggle_status(int row) {
+    const plan::Block* block = _block(row);
+    if (block == nullptr) return;
+    const std::size_t at = _rows[static_cast<std::size_t>(row)].at;
+    const auto other =
+        block->status == plan::Status::allocated ? plan::Status::reserved : plan::Status::allocated;
+    _try([&] { _model.set_status(at, other); });
+}
+
+void DocumentTable::keyPressEvent(QKeyEvent* event) {
+    const int row = current_row();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    switch (plain ? event->key() : 0) {
+        case Qt::Key_Left:
+            set_edit_column(DocColumn::name);
+            return;
+        case Qt::Key_Right:
+            set_edit_column(DocColumn::note);
+            return;
+        case Qt::Key_F2:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            edit(row);
+            return;
+        case Qt::Key_Delete:
+            if (!_model.read_only()) release(row);
+            return;
+        default:
+            RowList::keyPressEvent(event);
+    }
+}
+
+void DocumentTable::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    const int row = row_at(at.y());
+    if (row < 0 || event->button() != Qt::LeftButton) return;
+    if (is_free(row)) {
+        edit(row);
+        return;
+    }
+    const int column = column_at(at.x());
+    if (column < 0 || !look(static_cast<DocColumn>(column)).editable) return;
+    set_edit_column(static_cast<DocColumn>(column));
+    edit(row);
+}
+
+QMenu* DocumentTable::context_menu(int row) {
+    QMenu* menu = RowList::context_menu(row);
+    QAction* copies = menu->actions().value(0);
+    const bool editable = !_model.read_only();
+    const auto add = [&](const QString& text, std::function<void()> run,
+                         const QKeySequence& keys = {}) {
+        auto* action = new QAction(text, menu);
+        action->setEnabled(editable);
+        action->setShortcut(keys);
+        action->setShortcutVisibleInContextMenu(true);
+        connect(action, &QAction::triggered, this, std::move(run));
+        menu->insertAction(copies, action);
+    };
+    if (const plan::Block* block = _block(row)) {
+        const auto edit_in = [this, row](DocColumn column) {
+            return [this, row, column] {
+                set_edit_column(column);
+                edit(row);
+            };
+        };
+        add(QStringLiteral("Rename"), edit_in(DocColumn::name), QKeySequence(Qt::Key_F2));
+        add(QStringLiteral("Edit note"), edit_in(DocColumn::note));
+        add(
+            QStringLiteral("Release"), [this, row] { release(row); }, QKeySequence(Qt::Key_Delete));
+        add(block->status == plan::Status::allocated ? QStringLiteral("Mark reserved")
+                                                     : QStringLiteral("Mark allocated"),
+            [this, row] { toggle_status(row); });
+    } else if (is_free(row)) {
+        add(QStringLiteral("Reserve\u2026"),
+            [this, row] { open_take(row, plan::Status::reserved); });
+        add(QStringLiteral("Allocate\u2026"),
+            [this, row] { open_take(row, plan::Status::allocated); });
+    }
+    if (row >= 0) menu->insertSeparator(copies);
+    return menu;
+}
+
+// ---- The view -------------------------------------------------------------------
+
+namespace {
+
+// A header: flat, its text at the left like the column's, INK when its
+// column sorts the rows, with an INK line below while it has the focus.
+QString header_sheet(bool sorted) {
+    return QStringLiteral(
+               "QPushButton { background-color: %1; color: %2; border: none;"
+               " border-bottom: 2px solid %1; padding: 4px 0px; text-align: left; }"
+               " QPushButton:hover { color: %3; }"
+               " QPushButton:focus { border-bottom-color: %3; }")
+        .arg(theme::GROUND.name(), (sorted ? theme::INK : theme::INK_2).name(), theme::INK.name());
+}
+
+}  // namespace
+
+DocumentView::DocumentView(DocumentModel* model, QWidget* parent)
+    : QWidget(parent), _strip(ui::frame(this, theme::GROUND)) {
+    setObjectName(QStringLiteral("document_view"));
+    ui::pack(_strip, {.fill = ui::Fill::x});
+    table = ui::pack(new DocumentTable(this, *model), {.fill = ui::Fill::x});
+    more = ui::pack(ui::label(this, {}, theme::INK_2, theme::MONO),
+                    {.fill = ui::Fill::x, .pady = ui::Pad{8, 0}});
+    more->setObjectName(QStringLiteral("more_rows"));
+    for (int c = 0; c < DOC_COLUMNS; ++c) {
+        auto* header = new QPushButton(_strip);
+        header->setFont(theme::qfont(theme::FONT_B));
+        header->setCursor(Qt::PointingHandCursor);
+        header->setFocusPolicy(Qt::TabFocus);
+        header->setAutoDefault(false);
+        const auto column = static_cast<DocColumn>(c);
+        header->setAccessibleName(QStringLiteral("Sort by ") +
+                                  QString::fromLatin1(look(column).title));
+        connect(header, &QPushButton::clicked, this, [this, column] {
+            const DocSort now = table->sort();
+            table->set_sort({column, now.column == column && !now.descending});
+        });
+        headers.push_back(header);
+    }
+    ui::pack_propagate(_strip, false);
+    _strip->setFixedHeight(headers.front()->sizeHint().height());
+    connect(table, &DocumentTable::refused, this, &DocumentView::refused);
+    connect(table, &DocumentTable::rebuilt, this, [this] { _label_headers(); });
+    table->installEventFilter(this);
+    _strip->installEventFilter(this);
+    _label_headers();
+}
+
+void DocumentView::set_read_only(bool on) {
+    table->model().set_read_only(on);
+    table->read_only_changed();
+}
+
+void DocumentView::_label_headers() {
+    const DocSort sort = table->sort();
+    for (int c = 0; c < DOC_COLUMNS; ++c) {
+        const bool sorted = static_cast<int>(sort.column) == c;
+        QString text = QString::fromLatin1(looks()[static_cast<std::size_t>(c)].title);
+        if (sorted) text += sort.descending ? QStringLiteral(" \u25bc") : QStringLiteral(" \u25b2");
+        QPushButton* header = headers[static_cast<std::size_t>(c)];
+        header->setText(text);
+        header->setStyleSheet(header_sheet(sorted));
+    }
+    const std::size_t hidden = table->rows().size() - static_cast<std::size_t>(table->row_count());
+    more->setText(hidden == 0
+                      ? QString()
+                      : qstring(subnet::grouped(hidden)) +
+                            QStringLiteral(" more rows not shown: sort to see others first"));
+    more->setVisible(hidden != 0);
+    _place_headers();
+}
+
+void DocumentView::_place_headers() {
+    for (int c = 0; c < DOC_COLUMNS; ++c) {
+        const QRect cell = table->cell_rect(0, c);
+        const int x = table->mapTo(this, cell.topLeft()).x() - _strip->x();
+        headers[static_cast<std::size_t>(c)]->setGeometry(x, 0, cell.width(), _strip->height());
+    }
+}
+
+bool DocumentView::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == table || watched == _strip) &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        _place_headers();
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- The dialog of a part of a free block ----------------------------------------
+
+TakeDialog::TakeDialog(QWidget* parent, DocumentModel& model, const ip::Network& free,
+                       plan::Status status)
+    : QDialog(parent), _model(model), _free(free), _status(status) {
+    setObjectName(QStringLiteral("take_dialog"));
+    const bool reserve = status == plan::Status::reserved;
+    const QString cidr = qstring(ip::cidr_text(free));
+    setWindowTitle((reserve ? QStringLiteral("Reserve in ") : QStringLiteral("Allocate in ")) +
+                   cidr);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, theme::SURFACE);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    QFrame* body = ui::pack(ui::frame(this, theme::SURFACE),
+                            {.fill = ui::Fill::both, .expand = true, .padx = 18, .pady = 14});
+    ui::pack(ui::heading(body, windowTitle()), {.fill = ui::Fill::x});
+    ui::pack(ui::label(body, QStringLiteral("A block at the start of the free block ") + cidr,
+                       theme::INK_2),
+             {.fill = ui::Fill::x, .pady = ui::Pad{4, 0}});
+    ui::pack(ui::label(body, QStringLiteral("Prefix length"), theme::INK_2, theme::FONT_SUB),
+             {.fill = ui::Fill::x, .pady = ui::Pad{8, 2}});
+    prefix = ui::pack(new QComboBox(body), {.fill = ui::Fill::x});
+    prefix->setObjectName(QStringLiteral("prefix"));
+    prefix->setAccessibleName(QStringLiteral("Prefix length"));
+    prefix->setFont(theme::qfont(theme::MONO));
+    prefix->setStyleSheet(
+        QStringLiteral("QComboBox { background-color: %1; color: %2; border: 1px solid %3;"
+                       " padding: 3px 6px; }"
+                       " QComboBox:focus { border-color: %4; }"
+                       " QComboBox QAbstractItemView { background-color: %5; color: %2;"
+                       " selection-background-color: %6; selection-color: %7; }")
+            .arg(theme::CARD_2.name(), theme::INK.name(), theme::LINE.name(), theme::CYAN.name(),
+                 theme::CARD.name(), theme::BLUE.name(), theme::WHITE.name()));
+    for (int p = free.prefix; p <= ip::width(free.version); ++p)
+        prefix->addItem(QStringLiteral("/%1   %2 usable")
+                            .arg(p)
+                            .arg(qstring(subnet::grouped(usable_of(free.version, p)))),
+                        p);
+    if (!reserve) {
+        name = ui::field(body, QStringLiteral("Name"));
+        name->setObjectName(QStringLiteral("name"));
+        connect(name, &QLineEdit::returnPressed, this, &TakeDialog::submit);
+    }
+    note = ui::field(body, QStringLiteral("Note (optional)"));
+    note->setObjectName(QStringLiteral("note"));
+    connect(note, &QLineEdit::returnPressed, this, &TakeDialog::submit);
+    problem =
+        ui::pack(ui::label(body, {}, theme::BAD), {.fill = ui::Fill::x, .pady = ui::Pad{8, 0}});
+    ui::set_wrap(problem, 360);
+    problem->hide();
+
+    QFrame* bar =
+        ui::pack(ui::frame(body, theme::SURFACE), {.fill = ui::Fill::x, .pady = ui::Pad{14, 0}});
+    ui::pack(ui::button(bar, QStringLiteral("Cancel"), [this] { reject(); }),
+             {.side = ui::Side::right});
+    take_button =
+        ui::pack(ui::button(
+                     bar, reserve ? QStringLiteral("Reserve") : QStringLiteral("Allocate"),
+                     [this] { submit(); }, true),
+                 {.side = ui::Side::right, .padx = ui::Pad{0, 8}});
+    (name != nullptr ? static_cast<QWidget*>(name) : prefix)->setFocus();
+    adjustSize();
+}
+
+ip::Network TakeDialog::part() const {
+    return ip::make_network(_free.address, _free.version, prefix->currentData().toInt());
+}
+
+void TakeDialog::submit() {
+    try {
+        _model.take(part(), _status, name != nullptr ? name->text().toStdString() : std::string(),
+                    note->text().toStdString());
+    } catch (const tarnkit::InputError& e) {
+        problem->setText(qstring(e.what()));
+        problem->show();
+        return;
+    }
+    accept();
+}
