@@ -98,6 +98,15 @@ class Answers {
     QTimer _timer;
 };
 
+// Chooses `file` in a file dialog as a user does, typing it into the name box
+// and pressing the dialog's button. (selectFile leaves the box as it is while
+// the box has the focus, so it would depend on when the dialog is answered.)
+void choose(QFileDialog* dialog, const fs::path& file) {
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+        ->setText(QString::fromStdString(file.string()));
+    static_cast<QDialog*>(dialog)->accept();
+}
+
 // Answers the message boxes with the next of `buttons` each (closes any more
 // of them), and keeps what each said.
 struct BoxAnswers {
@@ -760,8 +769,7 @@ TEST_F(PlannerTest, UnsavedChangesAreAskedAboutBeforeTheyAreClosed) {
             case Action::open: {
                 // The file dialog answered with the other document.
                 const Answers<QFileDialog> pick([&](QFileDialog* dialog) {
-                    dialog->selectFile(QString::fromStdString(other.string()));
-                    static_cast<QDialog*>(dialog)->accept();
+                    choose(dialog, other);
                 });
                 QTest::keyClick(planner->app.root, Qt::Key_O, Qt::ControlModifier);
                 EXPECT_EQ(planner->document_path() == other, c.goes_on);
@@ -808,8 +816,7 @@ TEST_F(PlannerTest, TheSaveKeysAskForAFileWhereTheyMust) {
         QStringList offered;
         const Answers<QFileDialog> pick([&](QFileDialog* dialog) {
             offered << dialog->findChild<QLineEdit*>()->text();
-            dialog->selectFile(QString::fromStdString(file(c.saved_to).string()));
-            static_cast<QDialog*>(dialog)->accept();
+            choose(dialog, file(c.saved_to));
         });
         // Active again, as the window is once the dialog before has closed.
         planner->app.root->activateWindow();
