@@ -112,6 +112,59 @@ TEST(DocumentFile, RoundTripsByteForByte) {
                   pl::document_text(doc));
 }
 
+// What read_document makes of a text: the document's own text, or the refusal.
+std::string outcome(std::string_view text) {
+    try {
+        return pl::document_text(pl::read_document(text));
+    } catch (const tarnkit::InputError& e) {
+        return std::string("refused: ") + e.what();
+    }
+}
+
+TEST(DocumentFile, ItsOwnLayoutReadsAsAnyJsonDoes) {
+    // A text in document_text's layout is read straight from its places; a
+    // space before it is not that layout, so the JSON reader reads it.
+    const std::string text = pl::document_text(office());
+    const auto replaced = [&](std::string from, std::string to) {
+        std::string out = text;
+        out.replace(out.find(from), from.size(), to);
+        return out;
+    };
+    std::string crlf;
+    for (char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::string cases[] = {
+        text,
+        crlf,
+        text.substr(0, text.size() - tarnkit::json::LINE_BREAK.size()),
+        replaced("\"10.20.3.0/24\"", "\"10.20.3.x/24\""),
+        replaced("\"10.20.3.0/24\"", "\"10.20.3.1/24\""),
+        replaced("\"10.20.0.0/22\"", "\"10.20.1.0/22\""),
+        replaced("\"250\"", "\"25O\""),
+        replaced("\"reserved\"", "\"free\""),
+        replaced("\"reserved\"", "\"r\\u0065served\""),
+        replaced("\"Office\"", "\"Off\\qice\""),
+        replaced("\"Office\"", "\"Caf\xc3\xa9\""),
+        replaced("\"Office\"", "\"Caf\xe9\""),
+        replaced("\"version\": 1", "\"version\": 2"),
+        replaced("\"nibble\": false", "\"nibble\": true"),
+        replaced("\"hosts\": null", "\"hosts\": 7"),
+        replaced("\"note\": \"for later\"", "\"note\": \"for later\",\n      \"more\": 1"),
+    };
+    for (const std::string& c : cases) {
+        const std::string got = outcome(c), general = outcome(" " + c);
+        // Only where the JSON is not valid does the place of the fault move with the space.
+        if (got.starts_with("refused: This file is not valid JSON"))
+            EXPECT_TRUE(general.starts_with("refused: This file is not valid JSON")) << c;
+        else
+            EXPECT_EQ(got, general) << c;
+    }
+    EXPECT_EQ(outcome(cases[0]), text);
+    EXPECT_EQ(outcome(cases[3]),
+              "refused: Block 4: x is not a number from 0 to 255 (in 10.20.3.x).");
+    EXPECT_EQ(pl::read_document(cases[8]), office());
+}
+
 TEST(DocumentFile, ReadsWhatOtherHandsAndLaterVersionsWrite) {
     // CR LF, members missing or unknown, blocks out of order, keys in any order.
     const std::string text =
