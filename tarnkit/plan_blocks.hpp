@@ -416,10 +416,4 @@ void for_each_csv_row(
 // holding at most 2^128.
 std::optional<Count> read_digits(std::string_view text);
 
-// A plan document read in one pass over its text, or nothing where the text
-// holds more than a document's own members in their plain forms (or is no
-// document): the full reader then reads it, as JSON, to the same document
-// or to the refusal.
-std::optional<Document> quick_document(std::string_view text);
-
 }  // namespace tarnkit::plan::detail

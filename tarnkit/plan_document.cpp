@@ -1,6 +1,7 @@
 #include "tarnkit/plan_document.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <functional>
@@ -106,9 +107,7 @@ std::string text_member(Json& object, std::string_view key, std::string_view oth
 }
 
 // A network as a document holds it: host bits clear.
-ip::Network network_member(Json& object, std::string_view key, std::string_view what) {
-    if (!member(object, key)) refuse(std::string(what) + " has no \"" + std::string(key) + "\"");
-    const std::string text = text_member(object, key);
+ip::Network network_of(std::string_view text) {
     const ip::Network typed = ip::read_network(text);
     const ip::Network net = ip::masked(typed);
     if (net != typed)
@@ -117,34 +116,85 @@ ip::Network network_member(Json& object, std::string_view key, std::string_view 
     return net;
 }
 
-std::optional<Count> hosts_member(const Json& object) {
-    const Json* v = member(object, "hosts");
-    if (!v || v->is_null()) return std::nullopt;
-    const std::optional<Count> n =
-        v->is_string() ? read_digits(v->get_ref<const std::string&>()) : std::nullopt;
-    if (!n)
-        refuse("\"hosts\" must be a count in digits, such as \"250\", or null, not " + quoted(*v));
-    return n;
+// A member of a block in the file, in the file's order: its key, what its
+// value must be (a text, or null where `nullable`), and how it is written
+// from a block and read into one. A block without a member that is not
+// `required` keeps Block's default for it. An export of a plan or a
+// document keeps the network in the block's record, under `record_key`.
+struct BlockMember {
+    std::string_view key;
+    std::string_view what;  // "a text"
+    bool required;
+    bool nullable;
+    std::string_view record_key;
+    void (*write)(const Block& b, json::Writer& w);
+    // Reads a value, a text that may be moved from or nullptr for null.
+    void (*read)(const BlockMember& self, std::string* text, Block& b);
+};
+
+[[noreturn]] void refuse_value(const BlockMember& m, std::string_view key,
+                               const std::string& value) {
+    refuse("\"" + std::string(key) + "\" must be " + std::string(m.what) + ", not " + value);
 }
 
-Status status_member(Json& object) {
-    const std::string name = text_member(object, "status", status_name(Status::allocated));
-    const std::optional<Status> status = status_from_name(name);
-    if (!status) refuse("The status " + quoted_text(name) + " is neither allocated nor reserved");
-    return *status;
-}
+constexpr BlockMember BLOCK_MEMBERS[] = {
+    {"network", "a text", true, false, "cidr",
+     [](const Block& b, json::Writer& w) {
+         char cidr[ip::max_cidr_text];
+         w.value(std::string_view(
+             cidr, static_cast<std::size_t>(ip::write_cidr(cidr, ip::masked(b.network)) - cidr)));
+     },
+     [](const BlockMember&, std::string* text, Block& b) { b.network = network_of(*text); }},
+    {"name", "a text", false, false, "", [](const Block& b, json::Writer& w) { w.value(b.name); },
+     [](const BlockMember&, std::string* text, Block& b) { b.name = std::move(*text); }},
+    {"hosts", "a count in digits, such as \"250\", or null", false, true, "",
+     [](const Block& b, json::Writer& w) {
+         if (b.hosts)
+             w.value(subnet::digits(*b.hosts));
+         else
+             w.value(Json());
+     },
+     [](const BlockMember& self, std::string* text, Block& b) {
+         if (!text) return b.hosts.reset();
+         b.hosts = read_digits(*text);
+         if (!b.hosts) refuse_value(self, self.key, quoted_text(*text));
+     }},
+    {"status", "a text", false, false, "",
+     [](const Block& b, json::Writer& w) { w.value(status_name(b.status)); },
+     [](const BlockMember&, std::string* text, Block& b) {
+         const std::optional<Status> status = status_from_name(*text);
+         if (!status)
+             refuse("The status " + quoted_text(*text) + " is neither allocated nor reserved");
+         b.status = *status;
+     }},
+    {"note", "a text", false, false, "", [](const Block& b, json::Writer& w) { w.value(b.note); },
+     [](const BlockMember&, std::string* text, Block& b) { b.note = std::move(*text); }},
+};
 
 // A block of a document, or of an export whose blocks keep their network in
-// `record`, a "block" record of describe()'s fields, under "cidr".
+// `record`, a "block" record of describe()'s fields.
 Block block_of(Json& value, const char* record) {
     if (!value.is_object()) refuse("A block must be an object, not " + quoted(value));
     Json* holder = record ? member(value, record) : &value;
     if (!holder) refuse("The block has no \"" + std::string(record) + "\"");
     if (!holder->is_object())
         refuse("\"" + std::string(record) + "\" must be an object, not " + quoted(*holder));
-    return {network_member(*holder, record ? "cidr" : "network", "The block"),
-            text_member(value, "name"), hosts_member(value), status_member(value),
-            text_member(value, "note")};
+    Block b{};
+    for (const BlockMember& m : BLOCK_MEMBERS) {
+        const bool in_record = record && !m.record_key.empty();
+        const std::string key(in_record ? m.record_key : m.key);
+        Json* v = member(in_record ? *holder : value, key);
+        if (!v) {
+            if (m.required) refuse("The block has no \"" + key + "\"");
+        } else if (v->is_null() && m.nullable) {
+            m.read(m, nullptr, b);
+        } else if (v->is_string()) {
+            m.read(m, &v->get_ref<std::string&>(), b);
+        } else {
+            refuse_value(m, key, quoted(*v));
+        }
+    }
+    return b;
 }
 
 // The blocks of a list member, each with its number in a refusal, in address order.
@@ -165,7 +215,7 @@ std::vector<Block> blocks_member(Json& object, std::string_view key, const char*
 ip::Network parent_member(Json& object, const Source& src) {
     if (!member(object, "parent")) refuse(src.lead() + "The plan names no parent network");
     return with_lead(src.lead() + "The parent: ",
-                     [&] { return network_member(object, "parent", "The plan"); });
+                     [&] { return network_of(text_member(object, "parent")); });
 }
 
 bool nibble_member(const Json& object, const Source& src) {
@@ -199,6 +249,144 @@ Document document_of(Json& value, const Source& src) {
     check_version(value, src);
     return {parent_member(value, src), nibble_member(value, src),
             blocks_member(value, "blocks", nullptr, src)};
+}
+
+// ---- Reading the layout that document_text writes
+
+// The values of a document's text in the layout that document_text writes
+// (json::write's), taken from their places without building the text's JSON
+// value, which takes most of the time that reading a large plan does.
+struct LaidOut {
+    std::string parent;
+    bool nibble = false;
+    std::vector<std::array<std::optional<std::string>, std::size(BLOCK_MEMBERS)>> blocks;
+};
+
+// A text read against that layout, a piece at a time; every piece is
+// exactly what the layout has there, or the read fails.
+class Layout {
+  public:
+    explicit Layout(std::string_view text) : _text(text) {}
+
+    bool take(std::string_view piece) {
+        if (_text.substr(_at, piece.size()) != piece) return false;
+        _at += piece.size();
+        return true;
+    }
+    // The first line break sets the kind, LF or CR LF, that every other must be.
+    bool line_break() {
+        if (_break.empty())
+            _break = take("\r\n") ? "\r\n" : take("\n") ? "\n" : "";
+        else if (!take(_break))
+            return false;
+        return !_break.empty();
+    }
+    // A line break and `spaces` of indentation, at most 8.
+    bool next_line(std::size_t spaces) {
+        return line_break() && take(std::string_view("        ").substr(0, spaces));
+    }
+    // A string's text: printable ASCII as it stands, or where it has an
+    // escape, as the JSON reader reads it. Nothing for anything else.
+    std::optional<std::string> text() {
+        const std::size_t start = _at;
+        if (!take("\"")) return std::nullopt;
+        for (; _at < _text.size(); ++_at) {
+            const char c = _text[_at];
+            if (c == '"') return std::string(_text.substr(start + 1, _at++ - start - 1));
+            if (c == '\\') return escaped(start);
+            if (c < 0x20 || c > 0x7e) return std::nullopt;
+        }
+        return std::nullopt;
+    }
+    bool at_end() { return _at == _text.size() || (line_break() && _at == _text.size()); }
+
+  private:
+    std::optional<std::string> escaped(std::size_t start) {
+        for (; _at < _text.size(); ++_at) {
+            if (_text[_at] == '\\') {
+                ++_at;
+            } else if (_text[_at] == '"') {
+                try {
+                    const Json value = json::read(_text.substr(start, ++_at - start));
+                    return value.get<std::string>();
+                } catch (const InputError&) {
+                    return std::nullopt;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::string_view _text;
+    std::size_t _at = 0;
+    std::string_view _break;
+};
+
+// One block: each member on a line of its own, in BLOCK_MEMBERS' order.
+bool laid_out_block(Layout& in, LaidOut& out) {
+    auto& values = out.blocks.emplace_back();
+    if (!in.take("{")) return false;
+    for (std::size_t k = 0; k < std::size(BLOCK_MEMBERS); ++k) {
+        const BlockMember& m = BLOCK_MEMBERS[k];
+        if (!in.next_line(6) || !in.take("\"") || !in.take(m.key) || !in.take("\": ")) return false;
+        if (!(m.nullable && in.take("null"))) {
+            values[k] = in.text();
+            if (!values[k]) return false;
+        }
+        if (k + 1 < std::size(BLOCK_MEMBERS) && !in.take(",")) return false;
+    }
+    return in.next_line(4) && in.take("}");
+}
+
+std::optional<LaidOut> laid_out(std::string_view text) {
+    Layout in(text);
+    LaidOut out;
+    const std::string head = "\"format\": \"" + std::string(FORMAT) + "\",";
+    const std::string version = "\"version\": " + std::to_string(DOCUMENT_VERSION) + ",";
+    if (!in.take("{") || !in.next_line(2) || !in.take(head) || !in.next_line(2) ||
+        !in.take(version) || !in.next_line(2) || !in.take("\"parent\": "))
+        return std::nullopt;
+    std::optional<std::string> parent = in.text();
+    if (!parent || !in.take(",") || !in.next_line(2) || !in.take("\"nibble\": "))
+        return std::nullopt;
+    out.parent = std::move(*parent);
+    out.nibble = in.take("true");
+    if ((!out.nibble && !in.take("false")) || !in.take(",") || !in.next_line(2) ||
+        !in.take("\"blocks\": ["))
+        return std::nullopt;
+    if (!in.take("]")) {
+        do {
+            if (!in.next_line(4) || !laid_out_block(in, out)) return std::nullopt;
+        } while (in.take(","));
+        if (!in.next_line(2) || !in.take("]")) return std::nullopt;
+    }
+    if (!in.line_break() || !in.take("}") || !in.at_end()) return std::nullopt;
+    return out;
+}
+
+// The document of laid-out values, read as the values of its JSON would be.
+Document document_of(LaidOut& laid, const Source& src) {
+    Document doc{with_lead(src.lead() + "The parent: ", [&] { return network_of(laid.parent); }),
+                 laid.nibble,
+                 {}};
+    doc.blocks.reserve(laid.blocks.size());
+    for (auto& values : laid.blocks)
+        doc.blocks.push_back(with_lead(src.block(doc.blocks.size() + 1), [&] {
+            Block b{};
+            for (std::size_t k = 0; k < values.size(); ++k)
+                BLOCK_MEMBERS[k].read(BLOCK_MEMBERS[k], values[k] ? &*values[k] : nullptr, b);
+            return b;
+        }));
+    in_address_order(doc.blocks);
+    return doc;
+}
+
+// A document's text: in document_text's layout, read straight from it;
+// otherwise read as any JSON text is.
+Document document_of_text(std::string_view text, const Source& src) {
+    if (std::optional<LaidOut> laid = laid_out(text)) return document_of(*laid, src);
+    Json value = parsed(text, src);
+    return document_of(value, src);
 }
 
 // ---- Reading files
@@ -312,7 +500,7 @@ OpenedFile opened_json(Json& value, const Source& src) {
 OpenedFile opened(std::string_view text, const Source& src) {
     const std::string_view start = utf8::trim(text);
     if (start.starts_with('{')) {
-        if (std::optional<Document> quick = quick_document(text)) return {std::move(*quick), {}, {}};
+        if (std::optional<LaidOut> laid = laid_out(text)) return {document_of(*laid, src), {}, {}};
         Json value = parsed(text, src);
         return opened_json(value, src);
     }
@@ -466,10 +654,7 @@ std::optional<Status> status_from_name(std::string_view name) {
 }
 
 Document read_document(std::string_view text) {
-    if (std::optional<Document> quick = quick_document(text)) return std::move(*quick);
-    const Source src;
-    Json value = parsed(text, src);
-    return document_of(value, src);
+    return document_of_text(text, Source{});
 }
 
 std::string document_text(const Document& doc) {
@@ -499,19 +684,10 @@ std::string document_text(const Document& doc) {
     w.open_array();
     for (const Block* b : blocks) {
         w.open_object();
-        w.key("network");
-        cidr_value(b->network);
-        w.key("name");
-        w.value(b->name);
-        w.key("hosts");
-        if (b->hosts)
-            w.value(subnet::digits(*b->hosts));
-        else
-            w.value(Json());
-        w.key("status");
-        w.value(status_name(b->status));
-        w.key("note");
-        w.value(b->note);
+        for (const BlockMember& m : BLOCK_MEMBERS) {
+            w.key(m.key);
+            m.write(*b, w);
+        }
         w.close();
     }
     w.close();
@@ -522,10 +698,7 @@ std::string document_text(const Document& doc) {
 
 Document load_document(const std::filesystem::path& path) {
     const Source src = source_of(path);
-    const std::string text = read_file(path, src);
-    if (std::optional<Document> quick = quick_document(text)) return std::move(*quick);
-    Json value = parsed(text, src);
-    return document_of(value, src);
+    return document_of_text(read_file(path, src), src);
 }
 
 void save_document(const std::filesystem::path& path, const Document& doc) {

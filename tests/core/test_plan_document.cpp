@@ -113,6 +113,59 @@ TEST(DocumentFile, RoundTripsByteForByte) {
                   pl::document_text(doc));
 }
 
+// What read_document makes of a text: the document's own text, or the refusal.
+std::string outcome(std::string_view text) {
+    try {
+        return pl::document_text(pl::read_document(text));
+    } catch (const tarnkit::InputError& e) {
+        return std::string("refused: ") + e.what();
+    }
+}
+
+TEST(DocumentFile, ItsOwnLayoutReadsAsAnyJsonDoes) {
+    // A text in document_text's layout is read straight from its places; a
+    // space before it is not that layout, so the JSON reader reads it.
+    const std::string text = pl::document_text(office());
+    const auto replaced = [&](std::string from, std::string to) {
+        std::string out = text;
+        out.replace(out.find(from), from.size(), to);
+        return out;
+    };
+    std::string crlf;
+    for (char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::string cases[] = {
+        text,
+        crlf,
+        text.substr(0, text.size() - tarnkit::json::LINE_BREAK.size()),
+        replaced("\"10.20.3.0/24\"", "\"10.20.3.x/24\""),
+        replaced("\"10.20.3.0/24\"", "\"10.20.3.1/24\""),
+        replaced("\"10.20.0.0/22\"", "\"10.20.1.0/22\""),
+        replaced("\"250\"", "\"25O\""),
+        replaced("\"reserved\"", "\"free\""),
+        replaced("\"reserved\"", "\"r\\u0065served\""),
+        replaced("\"Office\"", "\"Off\\qice\""),
+        replaced("\"Office\"", "\"Caf\xc3\xa9\""),
+        replaced("\"Office\"", "\"Caf\xe9\""),
+        replaced("\"version\": 1", "\"version\": 2"),
+        replaced("\"nibble\": false", "\"nibble\": true"),
+        replaced("\"hosts\": null", "\"hosts\": 7"),
+        replaced("\"note\": \"for later\"", "\"note\": \"for later\",\n      \"more\": 1"),
+    };
+    for (const std::string& c : cases) {
+        const std::string got = outcome(c), general = outcome(" " + c);
+        // Only where the JSON is not valid does the place of the fault move with the space.
+        if (got.starts_with("refused: This file is not valid JSON"))
+            EXPECT_TRUE(general.starts_with("refused: This file is not valid JSON")) << c;
+        else
+            EXPECT_EQ(got, general) << c;
+    }
+    EXPECT_EQ(outcome(cases[0]), text);
+    EXPECT_EQ(outcome(cases[3]),
+              "refused: Block 4: x is not a number from 0 to 255 (in 10.20.3.x).");
+    EXPECT_EQ(pl::read_document(cases[8]), office());
+}
+
 TEST(DocumentFile, ReadsWhatOtherHandsAndLaterVersionsWrite) {
     // CR LF, members missing or unknown, blocks out of order, keys in any order.
     const std::string text =
@@ -822,44 +875,6 @@ TEST(CsvLists, ReadBackWithTheirLineNumbers) {
               "Line 4: nonsense is not an IPv4 or IPv6 address.");
     EXPECT_EQ(refusal([&] { pl::summarise("network,first_address\n10.0.0.0/8\n"); }),
               "Line 1: network,first_address is not an IPv4 or IPv6 address.");
-}
-
-}  // namespace
-
-namespace {
-
-// The one-pass reader gives what the JSON reader gives. An unknown member
-// ("zz") is beyond the one-pass reader, so the same text with it is read
-// the long way: both must give the same document.
-TEST(DocumentReaders, TheOnePassReaderAgreesWithTheJsonReader) {
-    const std::string head = R"({"format": "tarnwick-plan", "version": 1, "parent": "10.20.0.0/22",)";
-    const std::vector<std::string> blocks_texts = {
-        R"("blocks": [])",
-        R"("nibble": false, "blocks": [{"network": "10.20.1.0/24", "name": "B"},)"
-        R"( {"network": "10.20.0.0/24", "name": "A", "hosts": "250", "status": "reserved"}])",
-        "\"blocks\":\r\n\t[ {\"network\" :\"10.20.0.0/25\",\"note\":\"caf\\u00e9 \\ud83d\\ude00\","
-        "\"name\":\"tab\\there \\\"q\\\" \\\\ \\/\"} ]",
-        R"("blocks": [{"network": "10.20.0.0/24", "name": "esc \u001b[31m", "hosts": null}])",
-        R"("blocks": [{"network": " 10.20.0.0/24 ", "name": "same"}, )"
-        R"({"network": "10.20.0.0/24", "name": "same"}])",
-    };
-    for (const std::string& blocks : blocks_texts) {
-        const std::string quick = head + blocks + "}";
-        const std::string full = head + R"( "zz": [1, {"a": null}], )" + blocks + "}";
-        ASSERT_TRUE(pl::detail::quick_document(quick).has_value()) << quick;
-        EXPECT_FALSE(pl::detail::quick_document(full).has_value()) << full;
-        EXPECT_EQ(pl::read_document(quick), pl::read_document(full)) << quick;
-    }
-    // What the one-pass reader does not take, the JSON reader reads or refuses.
-    const std::vector<std::string> long_way = {
-        head + R"("parent": "10.20.0.0/23", "blocks": []})",                   // a repeated key
-        head + R"("blocks": [{"network": "10.20.0.0/24", "name": "caf)" "\xc3\xa9" R"("}]})",
-        head + R"("version": 1.0, "blocks": []})",
-    };
-    for (const std::string& text : long_way)
-        EXPECT_FALSE(pl::detail::quick_document(text).has_value()) << text;
-    EXPECT_EQ(pl::read_document(long_way[0]).parent, net("10.20.0.0/23"));
-    EXPECT_EQ(pl::read_document(long_way[1]).blocks.at(0).name, "caf\xc3\xa9");
 }
 
 }  // namespace

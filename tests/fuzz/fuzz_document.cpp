@@ -129,10 +129,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view requests =
         bar == std::string_view::npos ? std::string_view() : input.substr(bar + 1);
 
+    // The kit's own layout is read straight from its places, anything else
+    // through the JSON reader: a space before the text takes the second
+    // way, which must give the same document or refuse it too (with the
+    // same words, but for the place of a fault in the JSON).
     std::vector<pl::Document> read;
+    std::string refused;
     try {
         read.push_back(pl::read_document(file));
-    } catch (const tarnkit::InputError&) {
+    } catch (const tarnkit::InputError& e) {
+        refused = e.what();
+    }
+    try {
+        const pl::Document general = pl::read_document(" " + std::string(file));
+        check(!read.empty() && general == read.front());
+    } catch (const tarnkit::InputError& e) {
+        check(read.empty() &&
+              (refused == e.what() || refused.starts_with("This file is not valid JSON")));
     }
     try {
         const pl::OpenedFile opened = pl::read_opened(file);
