@@ -147,6 +147,20 @@ nlohmann::ordered_json load_json(const std::filesystem::path& path,
     return nlohmann::ordered_json::object();
 }
 
+std::string megabytes(std::uintmax_t bytes) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    return size;
+}
+
+void refuse_beyond_file_limit(std::uintmax_t bytes, std::string_view subject,
+                              std::string_view outcome) {
+    if (bytes <= MOST_FILE_BYTES) return;
+    refuse(std::string(subject) + " would be a file of " + megabytes(bytes) + ", more than the " +
+           std::to_string(MOST_FILE_BYTES >> 20) + " MiB that can be read back, " +
+           std::string(outcome) + ".");
+}
+
 std::filesystem::path save_text(const std::filesystem::path& path, std::string_view text) {
     if (!path.has_filename()) {
         throw fs::filesystem_error("cannot save to a folder name", path,
@@ -156,14 +170,8 @@ std::filesystem::path save_text(const std::filesystem::path& path, std::string_v
         throw fs::filesystem_error("cannot save to a bare file name without its folder", path,
                                    std::make_error_code(std::errc::invalid_argument));
     }
-    if (text.size() > MOST_FILE_BYTES) {
-        // Written, it would load as nothing: the old file stays, whole.
-        char size[32];
-        std::snprintf(size, sizeof size, "%.1f MB", static_cast<double>(text.size()) / 1e6);
-        refuse("This would be a file of " + std::string(size) + ", more than the " +
-               std::to_string(MOST_FILE_BYTES >> 20) +
-               " MiB that can be read back, so nothing was saved.");
-    }
+    // Written, it would load as nothing: the old file stays, whole.
+    refuse_beyond_file_limit(text.size(), "This", "so nothing was saved");
     files::replace(path, text);
     return path;
 }

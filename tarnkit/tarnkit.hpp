@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tarnkit {
@@ -15,6 +16,16 @@ inline constexpr const char* VERSION = "1.0.0";
 // The largest file that the kit reads back as a whole, and so the largest it
 // writes: settings, sessions, plan documents and exports alike.
 inline constexpr std::uintmax_t MOST_FILE_BYTES = std::uintmax_t{64} << 20;
+
+// A size in bytes as people read it: "81.2 MB".
+std::string megabytes(std::uintmax_t bytes);
+
+// Throws InputError, saying how large it is and what the limit is, for what
+// would be a file of `bytes` bytes when that is more than MOST_FILE_BYTES:
+// "<subject> would be a file of 81.2 MB, more than the 64 MiB that can be
+// read back, <outcome>."
+void refuse_beyond_file_limit(std::uintmax_t bytes, std::string_view subject,
+                              std::string_view outcome);
 
 // APPDATA (when set and not empty, else the home folder), then "Tarnwick",
 // then the product; created with any missing parents. Throws InputError for a

@@ -207,5 +207,8 @@ void inform(const QString& title, const QString& text);
 // box is Cancel.
 enum class SaveAnswer { save, discard, cancel };
 SaveAnswer ask_save(const QString& title, const QString& text);
+// Whether to go on and lose what `text` tells of: a message box with Discard
+// and Cancel, Cancel the default; closing the box is Cancel.
+bool ask_discard(const QString& title, const QString& text);
 
 }  // namespace tarnkit::ui

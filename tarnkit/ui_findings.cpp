@@ -157,27 +157,32 @@ QString open_dialog(const QString& kind, const QString& patterns) {
 
 namespace {
 
-void message(QMessageBox::Icon icon, const QString& title, const QString& text) {
-    QMessageBox box(icon, title, text, QMessageBox::Ok);
-    box.exec();
+// A message box in the kit's form; its text is shown as text, whatever it
+// holds (a file name with "<b>" in it, say).
+int ask(QMessageBox::Icon icon, const QString& title, const QString& text,
+        QMessageBox::StandardButtons buttons, QMessageBox::StandardButton first,
+        QMessageBox::StandardButton escape) {
+    QMessageBox box(icon, title, text, buttons);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(first);
+    box.setEscapeButton(escape);
+    return box.exec();
 }
 
 }  // namespace
 
 void warn(const QString& title, const QString& text) {
-    message(QMessageBox::Warning, title, text);
+    ask(QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void inform(const QString& title, const QString& text) {
-    message(QMessageBox::Information, title, text);
+    ask(QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 SaveAnswer ask_save(const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, title, text,
-                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
-    box.setDefaultButton(QMessageBox::Save);
-    box.setEscapeButton(QMessageBox::Cancel);
-    switch (box.exec()) {
+    switch (ask(QMessageBox::Warning, title, text,
+                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save,
+                QMessageBox::Cancel)) {
         case QMessageBox::Save:
             return SaveAnswer::save;
         case QMessageBox::Discard:
@@ -185,6 +190,11 @@ SaveAnswer ask_save(const QString& title, const QString& text) {
         default:
             return SaveAnswer::cancel;
     }
+}
+
+bool ask_discard(const QString& title, const QString& text) {
+    return ask(QMessageBox::Warning, title, text, QMessageBox::Discard | QMessageBox::Cancel,
+               QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Discard;
 }
 
 }  // namespace tarnkit::ui

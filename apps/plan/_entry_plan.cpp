@@ -28,6 +28,7 @@
 #include "apps/plan/plan_table.hpp"
 #include "apps/plan/session.hpp"
 #include "tarnkit/ip.hpp"
+#include "tarnkit/json.hpp"
 #include "tarnkit/report.hpp"
 #include "tarnkit/tarnkit.hpp"
 
@@ -215,8 +216,9 @@ struct Planner::State {
     std::optional<fs::path> folder;  // the planner's per-user folder
     std::unique_ptr<SessionClaim> claim;
     std::unique_ptr<SessionSaver> saver;
-    bool restoring = false;  // the session's inputs are being put back
-    bool finished = false;   // the window has closed
+    bool restoring = false;    // the session's inputs are being put back
+    bool told_unkept = false;  // told that the session could not be kept, since it last was
+    bool finished = false;     // the window has closed
 
     std::array<QPushButton*, JOBS + 1> buttons() const {
         std::array<QPushButton*, JOBS + 1> all{};
@@ -377,14 +379,31 @@ void Planner::_describe_parent() {
     }
 }
 
+// The list box's text for a job. A list that could not be kept in the
+// session is refused, and so stays in the box, but nowhere else.
+std::string Planner::_job_list() const {
+    std::string text = list->toPlainText().toStdString();
+    // Kept, a text grows at most sixfold (a control character as \u0000).
+    if (text.size() > tarnkit::MOST_FILE_BYTES / 6)
+        tarnkit::refuse_beyond_file_limit(tarnkit::json::write(nlohmann::ordered_json(text)).size(),
+                                          "Kept, this list",
+                                          "so it was not worked on; it stays in the box");
+    return text;
+}
+
 void Planner::_run(Job job) {
     QPushButton* button = _state->jobs[index_of(job)];
+    JobInput input{job, parent->text().toStdString(), {}, nibble->isChecked()};
+    try {
+        input.list = _job_list();
+    } catch (const tarnkit::InputError& error) {
+        app.say(QString::fromUtf8(error.what()), theme::BAD);
+        return;
+    }
     extra.clear();
     _state->last.reset();
     _state->shown = job;
     _edited();
-    JobInput input{job, parent->text().toStdString(), list->toPlainText().toStdString(),
-                   nibble->isChecked()};
     if (list->blockCount() <= WORKER_LINES) {
         try {
             _show(work_out(input));
@@ -484,9 +503,10 @@ void Planner::export_dialog() {
     try {
         export_to(path);
     } catch (const std::exception& error) {
-        ui::warn(
-            QStringLiteral("Export"),
-            QStringLiteral("Could not save %1: %2").arg(chosen, QString::fromUtf8(error.what())));
+        const QString text =
+            QStringLiteral("Could not save %1: %2").arg(chosen, QString::fromUtf8(error.what()));
+        app.say(text, theme::BAD);
+        ui::warn(QStringLiteral("Export"), text);
         return;
     }
     app.say(QStringLiteral("Saved to ") + chosen, theme::GOOD);
@@ -548,8 +568,10 @@ QString blocks_text(std::size_t n) {
 
 void Planner::plan() {
     std::optional<tarnkit::ip::Network> network;
+    std::string requests;
     try {
         network = plan::read_parent(parent->text().toStdString());
+        requests = _job_list();
     } catch (const tarnkit::InputError& error) {
         app.say(QString::fromUtf8(error.what()), theme::BAD);
         return;
@@ -559,7 +581,7 @@ void Planner::plan() {
     const std::size_t before = document().blocks.size();
     try {
         _state->model.place(
-            *network, nibble->isChecked(), list->toPlainText().toStdString(),
+            *network, nibble->isChecked(), requests,
             [this](const std::string& text) { list->setPlainText(ui::qstring(text)); });
     } catch (const tarnkit::InputError& error) {
         if (started) _take_document(std::nullopt, {}, false, false);
@@ -858,13 +880,15 @@ void Planner::_restore() {
     if (_state->claim && (!loaded.set_aside || !loaded.set_aside->empty())) {
         _state->saver =
             std::make_unique<SessionSaver>(_state->claim->file(), [this] { return _snapshot(); });
-        // Told once: the next saves would most likely fail alike.
-        QObject::connect(_state->saver.get(), &SessionSaver::failed, app.root,
-                         [this, told = false](const QString& reason) mutable {
-                             if (std::exchange(told, true)) return;
-                             app.say(QStringLiteral("The session could not be kept: ") + reason,
-                                     theme::WARN);
-                         });
+        // Told once: the next saves would most likely fail alike, until
+        // one succeeds.
+        QObject::connect(
+            _state->saver.get(), &SessionSaver::failed, app.root, [this](const QString& reason) {
+                if (std::exchange(_state->told_unkept, true)) return;
+                app.say(QStringLiteral("The session could not be kept: ") + reason, theme::BAD);
+            });
+        QObject::connect(_state->saver.get(), &SessionSaver::kept, app.root,
+                         [this] { _state->told_unkept = false; });
     }
     Session session = loaded.session.value_or(defaults);
     _state->restoring = true;
@@ -900,35 +924,52 @@ void Planner::_restore() {
 bool Planner::_may_close() {
     if (_state->finished) return true;
     if (!_settle()) return false;
+    try {
+        _keep_session();
+    } catch (const std::exception& error) {
+        // Closed, the window's inputs would be lost: they stay unless the
+        // user lets them go.
+        QString why = QString::fromUtf8(error.what());
+        if (!why.endsWith(u'.')) why += u'.';
+        if (!ui::ask_discard(QStringLiteral("Address Planner"),
+                             QStringLiteral("The inputs of this window could not be kept: %1 "
+                                            "Close it anyway, and lose them?")
+                                 .arg(why)))
+            return false;
+    }
+    _state->saver.reset();
     _finish();
     return true;
+}
+
+void Planner::_keep_session() {
+    if (!_state->saver) return;
+    const fs::path file = _state->claim->file();
+    // A session that holds nothing but the example is not kept beside another.
+    const bool worth_keeping = _state->has_document || parent->text() != DEFAULT_PARENT ||
+                               list->toPlainText() != DEFAULT_LIST || nibble->isChecked();
+    const std::vector<fs::path> others = session_files(file.parent_path());
+    const bool another =
+        std::any_of(others.begin(), others.end(), [&](const fs::path& f) { return f != file; });
+    if (worth_keeping || !another) {
+        _state->saver->save_now();
+        _state->saver.reset();
+    } else {
+        _state->saver.reset();
+        fs::remove(file);
+    }
 }
 
 void Planner::_finish() {
     if (_state->finished) return;
     _state->finished = true;
     _state->poll.stop();
-    if (_state->saver) {
-        const fs::path file = _state->claim->file();
-        // A session that holds nothing but the example is not kept beside another.
-        const bool worth_keeping = _state->has_document || parent->text() != DEFAULT_PARENT ||
-                                   list->toPlainText() != DEFAULT_LIST || nibble->isChecked();
-        const std::vector<fs::path> others = session_files(file.parent_path());
-        const bool another =
-            std::any_of(others.begin(), others.end(), [&](const fs::path& f) { return f != file; });
-        try {
-            if (worth_keeping || !another) {
-                _state->saver->save_now();
-                _state->saver.reset();
-            } else {
-                _state->saver.reset();
-                fs::remove(file);
-            }
-        } catch (const std::exception&) {
-            // A folder that cannot be written loses the session; the window closes.
-        }
-        _state->saver.reset();
+    try {
+        _keep_session();
+    } catch (const std::exception&) {
+        // Closed without a question (the program is ending): nothing more to do.
     }
+    _state->saver.reset();
     _state->lock.reset();
     _state->claim.reset();
 }

@@ -93,6 +93,7 @@ class Planner {
     // Empties the results area and runs the job, on a worker thread when the
     // list is long; its answer or refusal then fills the window.
     void _run(Job job);
+    std::string _job_list() const;
     void _show(PlanAnswer answer);
     // Shows the answer's rows from row `first` on in a new table, in place of the last.
     void _show_rows(std::size_t first);
@@ -125,6 +126,7 @@ class Planner {
     bool _save_telling(const std::filesystem::path& path);
     // The window closes: its session kept, its document and session let go.
     bool _may_close();
+    void _keep_session();
     void _finish();
 
     std::unique_ptr<State> _state;

@@ -234,8 +234,12 @@ void SessionSaver::save_now() {
         unsaved |= _waiting.has_value();
         _waiting.reset();
         _wake.wait(lock, [this] { return !_writing; });
+        unsaved |= _failed;
     }
-    if (unsaved) _write(_snapshot());
+    if (!unsaved) return;
+    _write(_snapshot());
+    std::lock_guard lock(_mutex);
+    _failed = false;
 }
 
 void SessionSaver::_write_loop() {
@@ -247,14 +251,20 @@ void SessionSaver::_write_loop() {
         _waiting.reset();
         _writing = true;
         lock.unlock();
+        std::optional<QString> failure;
         try {
             _write(session);
         } catch (const std::exception& error) {
-            const QString reason = QString::fromUtf8(error.what());
-            QMetaObject::invokeMethod(
-                this, [this, reason] { emit failed(reason); }, Qt::QueuedConnection);
+            failure = QString::fromUtf8(error.what());
         }
+        if (failure)
+            QMetaObject::invokeMethod(
+                this, [this, reason = *failure] { emit failed(reason); }, Qt::QueuedConnection);
+        else
+            QMetaObject::invokeMethod(
+                this, [this] { emit kept(); }, Qt::QueuedConnection);
         lock.lock();
+        _failed = failure.has_value();
         _writing = false;
         _wake.notify_all();
     }

@@ -98,7 +98,8 @@ class SessionSaver : public QObject {
 
     void changed();
     // Writes the session now, on the calling thread, after any save in
-    // progress, when there is anything unsaved. Throws on failure.
+    // progress, when there is anything unsaved or the last save failed.
+    // Throws on failure.
     void save_now();
     // Whether edits have not reached the writer yet.
     bool pending() const { return _dirty; }
@@ -106,6 +107,8 @@ class SessionSaver : public QObject {
   signals:
     // A save on the writer thread failed (queued to the UI thread).
     void failed(const QString& reason);
+    // A save on the writer thread succeeded (queued to the UI thread).
+    void kept();
 
   private:
     void _hand_over();
@@ -122,6 +125,7 @@ class SessionSaver : public QObject {
     std::condition_variable _wake;
     std::optional<Session> _waiting;
     bool _writing = false;
+    bool _failed = false;  // the last save failed
     bool _quit = false;
     std::thread _writer;
 };

@@ -768,9 +768,8 @@ TEST_F(PlannerTest, UnsavedChangesAreAskedAboutBeforeTheyAreClosed) {
                 break;
             case Action::open: {
                 // The file dialog answered with the other document.
-                const Answers<QFileDialog> pick([&](QFileDialog* dialog) {
-                    choose(dialog, other);
-                });
+                const Answers<QFileDialog> pick(
+                    [&](QFileDialog* dialog) { choose(dialog, other); });
                 QTest::keyClick(planner->app.root, Qt::Key_O, Qt::ControlModifier);
                 EXPECT_EQ(planner->document_path() == other, c.goes_on);
                 break;
@@ -1118,16 +1117,80 @@ TEST_F(PlannerTest, ASessionOfNothingButTheExampleIsNotKeptBesideAnother) {
 }
 
 // A session that cannot be written is told of once, not at every save.
+// Told once while the saves fail, and again once one has succeeded.
 TEST_F(PlannerTest, ASessionThatCannotBeWrittenIsToldOfOnce) {
+    const auto told = [&] {
+        return QTest::qWaitFor(
+            [&] { return status().startsWith("The session could not be kept: "); }, 3000);
+    };
     fs::remove(state_file());
     fs::create_directories(state_file());  // a folder in the file's place
     planner->list->setPlainText("Lab 20\n");
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return status().startsWith("The session could not be kept: "); }, 3000))
-        << status().toStdString();
-    EXPECT_EQ(status_ink(), theme::WARN);
+    ASSERT_TRUE(told()) << status().toStdString();
+    EXPECT_EQ(status_ink(), theme::BAD);
     planner->app.say("Something else");
     planner->list->setPlainText("Lab 30\n");
     QTest::qWait(1500);
     EXPECT_EQ(status(), "Something else");
+    fs::remove(state_file());
+    planner->list->setPlainText("Lab 40\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::is_regular_file(state_file()); }, 3000));
+    fs::remove(state_file());
+    fs::create_directories(state_file());
+    planner->list->setPlainText("Lab 50\n");
+    EXPECT_TRUE(told()) << status().toStdString();
+}
+
+// A list too large to keep in the session is refused by each job and by the
+// session, whose file stays as it was; the list stays in the box.
+TEST_F(PlannerTest, AListTooLargeToKeepIsRefusedAndStaysInTheBox) {
+    planner->list->setPlainText("Lab 20\n");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return tarnkit::load_json(state_file()).value("list", "") == "Lab 20\n"; }, 3000));
+    const std::string kept = read_bytes(state_file());
+    // Each \u00e9 is kept as the six characters of its escape: some 24 MB of
+    // them would be a file of more than 64 MiB.
+    std::string line = "Lab ";
+    for (int i = 0; i < 40; ++i)
+        line += "\u00e9";
+    line += " 1\n";
+    std::string text;
+    while (text.size() < 24'000'000)
+        text += line;
+    const QString list = QString::fromStdString(text);
+    planner->list->setPlainText(list);
+    for (const char* job : {"Plan", "Summarise", "Free space"}) {
+        SCOPED_TRACE(job);
+        planner->app.say("");
+        QTest::mouseClick(button(job), Qt::LeftButton);
+        EXPECT_TRUE(status().startsWith("Kept, this list would be a file of "))
+            << status().toStdString();
+        EXPECT_TRUE(
+            status().endsWith(" MB, more than the 64 MiB that can be read back, so it was "
+                              "not worked on; it stays in the box."))
+            << status().toStdString();
+        EXPECT_EQ(status_ink(), theme::BAD);
+        EXPECT_FALSE(planner->has_document());
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return status().startsWith("The session could not be kept: This would be a file of ");
+        },
+        5000))
+        << status().toStdString();
+    EXPECT_EQ(status_ink(), theme::BAD);
+    EXPECT_EQ(read_bytes(state_file()), kept);
+    EXPECT_TRUE(planner->list->toPlainText() == list);
+    // Closing it asks before the list is lost; Cancel keeps the window.
+    for (const QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Discard}) {
+        BoxAnswers boxes({answer});
+        planner->app.root->close();
+        ASSERT_EQ(boxes.said.size(), 1);
+        EXPECT_TRUE(boxes.said[0].startsWith(
+            "The inputs of this window could not be kept: This would be a file of "))
+            << boxes.said[0].toStdString();
+        EXPECT_TRUE(boxes.said[0].endsWith(" Close it anyway, and lose them?"));
+        EXPECT_EQ(planner->app.root->isVisible(), answer == QMessageBox::Cancel);
+    }
+    EXPECT_EQ(read_bytes(state_file()), kept);
 }

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 
 #include "kit_test_support.hpp"
 #include "tarnkit/ui.hpp"
@@ -196,5 +197,45 @@ TEST(Dialogs, WarnAndInformShowOneOkButton) {
         EXPECT_EQ(text, "Saved 3 files.");
         EXPECT_EQ(icon, c.icon);
         EXPECT_EQ(buttons.size(), 1);
+    }
+}
+
+// The questions and messages show their text as text: a file name such as
+// "<b>plan</b>.json" is not markup.
+TEST(Dialogs, MessageBoxesShowTheirTextAsText) {
+    const QString text = "Save the changes to <b>plan</b>.json? <img src=x>";
+    const std::function<void()> shows[] = {
+        [&] { ui::warn("Save", text); },
+        [&] { ui::inform("Save", text); },
+        [&] { ui::ask_save("Save", text); },
+        [&] { ui::ask_discard("Save", text); },
+    };
+    for (const auto& show : shows) {
+        Qt::TextFormat format = Qt::RichText;
+        QString shown;
+        when_open<QMessageBox>([&](QMessageBox* box) {
+            format = box->textFormat();
+            shown = box->text();
+            box->reject();
+        });
+        show();
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_EQ(shown, text);
+    }
+}
+
+TEST(Dialogs, AskDiscardIsTrueOnlyForDiscard) {
+    struct Case {
+        QMessageBox::StandardButton button;
+        bool discard;
+    };
+    for (const Case& c : {Case{QMessageBox::Discard, true}, Case{QMessageBox::Cancel, false}}) {
+        QMessageBox::StandardButton first = QMessageBox::NoButton;
+        when_open<QMessageBox>([&](QMessageBox* box) {
+            first = box->standardButton(box->defaultButton());
+            box->button(c.button)->click();
+        });
+        EXPECT_EQ(ui::ask_discard("Close", "Lose it?"), c.discard);
+        EXPECT_EQ(first, QMessageBox::Cancel);
     }
 }
