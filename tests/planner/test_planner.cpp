@@ -492,6 +492,15 @@ TEST_F(PlannerTest, ExportWritesTheLastAnswerAsCsvOrJson) {
     // A file that cannot be written fails and leaves no file behind.
     std::ofstream(folder / "blocker") << "a file, not a folder";
     EXPECT_THROW(planner->export_to(folder / "blocker" / "x.csv"), std::exception);
+    // Through the button, the reason comes in a message box and in the status line.
+    const Answers<QFileDialog> pick(
+        [&](QFileDialog* dialog) { choose(dialog, folder / "blocker" / "x.csv"); });
+    BoxAnswers boxes({QMessageBox::Ok});
+    QTest::mouseClick(button("Export\u2026"), Qt::LeftButton);
+    ASSERT_EQ(boxes.said.size(), 1);
+    EXPECT_TRUE(boxes.said[0].startsWith("Could not save ")) << boxes.said[0].toStdString();
+    EXPECT_EQ(status(), boxes.said[0]);
+    EXPECT_EQ(status_ink(), theme::BAD);
 }
 
 TEST_F(PlannerTest, EachFindingShowsTheFixOfItsKind) {
