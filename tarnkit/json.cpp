@@ -64,11 +64,31 @@ std::size_t member_cost(const std::string& key) {
 
 // ---- Writing
 
-void append_unicode_escape(char32_t unit, std::string& out) {
+// What the writers below write to: a text, or a count of the bytes that the
+// text would hold.
+struct Count {
+    std::size_t bytes = 0;
+    Count& operator+=(char) {
+        ++bytes;
+        return *this;
+    }
+    Count& operator+=(const char* text) {
+        bytes += std::char_traits<char>::length(text);
+        return *this;
+    }
+    void append(std::string_view text) { bytes += text.size(); }
+};
+
+template <class Out>
+void append_unicode_escape(char32_t unit, Out& out) {
     static constexpr char hex[] = "0123456789abcdef";
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4)
-        out += hex[(unit >> shift) & 0xF];
+    const char escape[] = {'\\',
+                           'u',
+                           hex[(unit >> 12) & 0xF],
+                           hex[(unit >> 8) & 0xF],
+                           hex[(unit >> 4) & 0xF],
+                           hex[unit & 0xF]};
+    out.append(std::string_view(escape, sizeof escape));
 }
 
 // Characters that stand for themselves inside a string, when written and when read.
@@ -98,7 +118,8 @@ const char* short_escape(char c) {
     }
 }
 
-void write_string(std::string_view text, std::string& out) {
+template <class Out>
+void write_string(std::string_view text, Out& out) {
     out += '"';
     std::size_t at = 0;
     while (at < text.size()) {
@@ -710,6 +731,12 @@ void Writer::value(const nlohmann::ordered_json& v) {
     _place();
     std::size_t cost = 0;
     write_value(v, _depth, _out, cost);
+}
+
+std::size_t written_size(std::string_view text) {
+    Count count;
+    write_string(text, count);
+    return count.bytes;
 }
 
 std::string write(const nlohmann::ordered_json& value) {

@@ -26,6 +26,11 @@ inline constexpr std::size_t MAX_DEPTH = 512;
 // for the memory it takes, so that whatever is written reads back.
 std::string write(const nlohmann::ordered_json& value);
 
+// The bytes that write() takes for a string value of `text`, its quotes
+// included, without writing it. Throws InputError as write() does for a text
+// that is not UTF-8.
+std::size_t written_size(std::string_view text);
+
 // The layout of write(), a piece at a time, for a document too large to
 // build as one value: its bytes are those write() gives for the whole. Opens
 // and closes arrays and objects; inside an object, each member starts with

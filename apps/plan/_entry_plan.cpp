@@ -385,8 +385,7 @@ std::string Planner::_job_list() const {
     std::string text = list->toPlainText().toStdString();
     // Kept, a text grows at most sixfold (a control character as \u0000).
     if (text.size() > tarnkit::MOST_FILE_BYTES / 6)
-        tarnkit::refuse_beyond_file_limit(tarnkit::json::write(nlohmann::ordered_json(text)).size(),
-                                          "Kept, this list",
+        tarnkit::refuse_beyond_file_limit(tarnkit::json::written_size(text), "Kept, this list",
                                           "so it was not worked on; it stays in the box");
     return text;
 }

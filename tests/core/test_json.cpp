@@ -441,6 +441,21 @@ TEST(JsonRoundTrip, WrittenTextReadsBackTheSame) {
     EXPECT_EQ(write(back), text);
 }
 
+// written_size counts what write() writes for a text, without writing it.
+TEST(JsonRoundTrip, WrittenSizeIsTheSizeOfTheWrittenText) {
+    const std::string texts[] = {
+        "",
+        "plain ASCII",
+        "\"\\/\b\f\n\r\t",
+        std::string("\0\x01\x1f\x7f", 4),
+        "caf\xc3\xa9 \xe2\x80\xae \xf0\x9f\x98\x80",
+        std::string(1000, '\x01'),
+    };
+    for (const std::string& text : texts)
+        EXPECT_EQ(tarnkit::json::written_size(text), write(Json(text)).size()) << text;
+    EXPECT_THROW(tarnkit::json::written_size("caf\xe9"), tarnkit::InputError);
+}
+
 }  // namespace
 
 namespace {

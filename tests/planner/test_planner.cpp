@@ -1157,14 +1157,11 @@ TEST_F(PlannerTest, AListTooLargeToKeepIsRefusedAndStaysInTheBox) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return tarnkit::load_json(state_file()).value("list", "") == "Lab 20\n"; }, 3000));
     const std::string kept = read_bytes(state_file());
-    // Each \u00e9 is kept as the six characters of its escape: some 24 MB of
-    // them would be a file of more than 64 MiB.
-    std::string line = "Lab ";
-    for (int i = 0; i < 40; ++i)
-        line += "\u00e9";
-    line += " 1\n";
+    // A control character is kept as the six characters of its escape
+    // (\u0001): some 12 MB of them would be a file of more than 64 MiB.
+    const std::string line = "Lab " + std::string(4000, '\x01') + " 1\n";
     std::string text;
-    while (text.size() < 24'000'000)
+    while (text.size() < 12'000'000)
         text += line;
     const QString list = QString::fromStdString(text);
     planner->list->setPlainText(list);
