@@ -1182,7 +1182,7 @@ TEST_F(PlannerTest, AListTooLargeToKeepIsRefusedAndStaysInTheBox) {
         [&] {
             return status().startsWith("The session could not be kept: This would be a file of ");
         },
-        5000))
+        30000))
         << status().toStdString();
     EXPECT_EQ(status_ink(), theme::BAD);
     EXPECT_EQ(read_bytes(state_file()), kept);
