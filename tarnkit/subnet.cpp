@@ -299,7 +299,8 @@ NetworkDescription fit(std::string_view text, std::string_view hosts_needed) {
     if (hosts.value < 1) refuse("How many hosts?");
     const int bits = host_bits(hosts.value);
     if (bits > ip::width(net.version) - net.prefix)
-        refuse(ip::cidr_text(net) + " is not large enough for " + hosts.text + " hosts.");
+        refuse(ip::cidr_text(net) + " is not large enough for " + counted(hosts.value, "host") +
+               ".");
     return describe_network({ip::network_address(net), net.version, ip::width(net.version) - bits});
 }
 
@@ -354,6 +355,15 @@ std::string grouped(const Count& n) {
         out += digits[i];
     }
     return out;
+}
+
+std::string noun(const Count& n, std::string_view one, std::string_view many) {
+    if (n == 1) return std::string(one);
+    return many.empty() ? std::string(one) + "s" : std::string(many);
+}
+
+std::string counted(const Count& n, std::string_view one, std::string_view many) {
+    return grouped(n) + " " + noun(n, one, many);
 }
 
 }  // namespace tarnkit::subnet

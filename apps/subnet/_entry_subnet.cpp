@@ -112,7 +112,8 @@ std::optional<QString> registry_value(const tarnkit::ip::Network& network) {
     if (match.inside) return name();
     if (match.entry != nullptr) return QStringLiteral("includes ") + name();
     if (match.blocks > 1)
-        return QStringLiteral("spans %1 special-purpose blocks").arg(match.blocks);
+        return QStringLiteral("spans ") +
+               ui::qstring(subnet::counted(match.blocks, "special-purpose block"));
     return std::nullopt;
 }
 
@@ -124,7 +125,7 @@ std::pair<QString, QString> reverse_zones_value(const std::vector<std::string>& 
     if (zones.size() == 1) return {QStringLiteral("Reverse zone"), ui::qstring(zones.front())};
     return {QStringLiteral("Reverse zones"),
             QStringLiteral("%1, %2 to %3")
-                .arg(QString::number(zones.size()), ui::qstring(zones.front()),
+                .arg(ui::qstring(subnet::grouped(zones.size())), ui::qstring(zones.front()),
                      ui::qstring(zones.back()))};
 }
 
@@ -333,8 +334,9 @@ void Calculator::show_description(const subnet::NetworkDescription& d) {
         ui::pack(note, {.anchor = Anchor::w, .pady = Pad{8, 0}});
     }
 
-    app.say(QStringLiteral("%1 \u2014 %2 usable addresses")
-                .arg(ui::qstring(d.cidr), ui::qstring(usable)),
+    app.say(QStringLiteral("%1 \u2014 %2")
+                .arg(ui::qstring(d.cidr),
+                     ui::qstring(subnet::counted(d.usable, "usable address", "usable addresses"))),
             theme::GOOD);
 }
 
@@ -415,10 +417,7 @@ void Calculator::split() {
         ->setObjectName(QStringLiteral("split_header"));
     auto* list = ui::pack(new SubnetList(extra.inner, std::move(*subnets)), {.fill = Fill::x});
     QObject::connect(list, &SubnetList::copied, list, [this](int rows) {
-        app.say(rows == 1
-                    ? QStringLiteral("Copied 1 row")
-                    : QStringLiteral("Copied %1 rows").arg(ui::qstring(subnet::grouped(rows))),
-                theme::GOOD);
+        app.say(QStringLiteral("Copied ") + ui::qstring(subnet::counted(rows, "row")), theme::GOOD);
     });
     app.say(QStringLiteral("Split into %1 non-overlapping subnets.").arg(count), theme::GOOD);
 }
@@ -437,13 +436,14 @@ void Calculator::fit() {
         ui::pack(ui::frame(box, theme::CARD), {.fill = Fill::x, .padx = 18, .pady = 14});
     ui::pack(_selectable(ui::label(content, ui::qstring(d.cidr), theme::GOOD, theme::FONT_L)),
              {.anchor = Anchor::w});
-    ui::pack(_selectable(ui::label(
-                 content,
-                 QStringLiteral("Holds %1 usable addresses \u2014 enough for %2, with %3 spare.")
-                     .arg(ui::qstring(subnet::grouped(d.usable)), hosts->text(),
-                          ui::qstring(subnet::grouped(spare))),
-                 theme::INK_2, theme::FONT)),
-             {.anchor = Anchor::w, .pady = Pad{4, 0}});
+    ui::pack(
+        _selectable(ui::label(
+            content,
+            QStringLiteral("Holds %1 \u2014 enough for %2, with %3 spare.")
+                .arg(ui::qstring(subnet::counted(d.usable, "usable address", "usable addresses")),
+                     hosts->text(), ui::qstring(subnet::grouped(spare))),
+            theme::INK_2, theme::FONT)),
+        {.anchor = Anchor::w, .pady = Pad{4, 0}});
     ui::pack(
         _selectable(ui::label(
             content, QStringLiteral("%1  \u00b7  %2").arg(ui::qstring(d.netmask), range_text(d)),
