@@ -43,8 +43,7 @@ int rows_in_view(const ui::RowList* list) {
     const QRect view = list->visibleRegion().boundingRect();
     int rows = 0;
     for (int row = 0; row < list->row_count(); ++row) {
-        const QRect box(0, list->row_top(row), list->width(),
-                        list->pitch() - ui::RowList::GAP);
+        const QRect box(0, list->row_top(row), list->width(), list->pitch() - ui::RowList::GAP);
         if (view.contains(box)) ++rows;
     }
     return rows;
@@ -72,9 +71,9 @@ void expect_fits_screen(const ui::App& app) {
     EXPECT_LE(app.root->frameGeometry().width(), room.width());
     EXPECT_LE(app.root->frameGeometry().height(), room.height());
     // As large as the screen allows, up to the kit's least size.
-    EXPECT_EQ(app.root->minimumSize(),
-              QSize(880, 600).boundedTo(room - (app.root->frameGeometry().size() -
-                                                app.root->size())));
+    EXPECT_EQ(
+        app.root->minimumSize(),
+        QSize(880, 600).boundedTo(room - (app.root->frameGeometry().size() - app.root->size())));
 }
 
 // Puts the focus on `list` as Tab does, and checks what the window then shows.
