@@ -299,8 +299,7 @@ NetworkDescription fit(std::string_view text, std::string_view hosts_needed) {
     if (hosts.value < 1) refuse("How many hosts?");
     const int bits = host_bits(hosts.value);
     if (bits > ip::width(net.version) - net.prefix)
-        refuse(ip::cidr_text(net) + " is not large enough for " + counted(hosts.value, "host") +
-               ".");
+        refuse(ip::cidr_text(net) + " is not large enough for " + hosts.text + " hosts.");
     return describe_network({ip::network_address(net), net.version, ip::width(net.version) - bits});
 }
 

@@ -334,9 +334,8 @@ void Calculator::show_description(const subnet::NetworkDescription& d) {
         ui::pack(note, {.anchor = Anchor::w, .pady = Pad{8, 0}});
     }
 
-    app.say(QStringLiteral("%1 \u2014 %2")
-                .arg(ui::qstring(d.cidr),
-                     ui::qstring(subnet::counted(d.usable, "usable address", "usable addresses"))),
+    app.say(QStringLiteral("%1 \u2014 %2 usable addresses")
+                .arg(ui::qstring(d.cidr), ui::qstring(usable)),
             theme::GOOD);
 }
 
@@ -436,14 +435,13 @@ void Calculator::fit() {
         ui::pack(ui::frame(box, theme::CARD), {.fill = Fill::x, .padx = 18, .pady = 14});
     ui::pack(_selectable(ui::label(content, ui::qstring(d.cidr), theme::GOOD, theme::FONT_L)),
              {.anchor = Anchor::w});
-    ui::pack(
-        _selectable(ui::label(
-            content,
-            QStringLiteral("Holds %1 \u2014 enough for %2, with %3 spare.")
-                .arg(ui::qstring(subnet::counted(d.usable, "usable address", "usable addresses")),
-                     hosts->text(), ui::qstring(subnet::grouped(spare))),
-            theme::INK_2, theme::FONT)),
-        {.anchor = Anchor::w, .pady = Pad{4, 0}});
+    ui::pack(_selectable(ui::label(
+                 content,
+                 QStringLiteral("Holds %1 usable addresses \u2014 enough for %2, with %3 spare.")
+                     .arg(ui::qstring(subnet::grouped(d.usable)), hosts->text(),
+                          ui::qstring(subnet::grouped(spare))),
+                 theme::INK_2, theme::FONT)),
+             {.anchor = Anchor::w, .pady = Pad{4, 0}});
     ui::pack(
         _selectable(ui::label(
             content, QStringLiteral("%1  \u00b7  %2").arg(ui::qstring(d.netmask), range_text(d)),
