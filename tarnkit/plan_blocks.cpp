@@ -101,10 +101,6 @@ std::string quoted_text(std::string_view text) {
     return out;
 }
 
-std::string plural(std::size_t n, std::string_view word) {
-    return subnet::grouped(n) + " " + std::string(word) + (n == 1 ? "" : "s");
-}
-
 std::vector<int> LineSet::numbers() const {
     std::vector<int> out;
     out.reserve(_size);
@@ -151,8 +147,8 @@ Request read_request(std::string_view text, int line, std::size_t number, const 
         if (r.hosts < 1) refuse("How many hosts?");
         const int bits = subnet::host_bits(r.hosts);
         if (bits > w)
-            refuse(ip::cidr_text(parent) + " is not large enough for " + subnet::grouped(r.hosts) +
-                   " hosts.");
+            refuse(ip::cidr_text(parent) + " is not large enough for " +
+                   subnet::counted(r.hosts, "host") + ".");
         r.prefix = parent.version == 6 ? std::min(w - bits, LAN_PREFIX) : w - bits;
     }
     r.asked = r.prefix;
@@ -390,7 +386,8 @@ void for_each_csv_record(
             plain(field);
             // The ' that the kit's CSV writer puts before what a spreadsheet
             // would take for a formula.
-            if (field.starts_with('\'') && report::is_formula_like(std::string_view(field).substr(1)))
+            if (field.starts_with('\'') &&
+                report::is_formula_like(std::string_view(field).substr(1)))
                 field.erase(0, 1);
             if (at == text.size() || text[at] == '\n') break;
             ++at;  // the comma
@@ -408,8 +405,8 @@ void for_each_csv_row(
     for_each_csv_record(text, [&](int line, std::span<const std::string> fields, int lines) {
         if (line == 1 || (fields.size() == 1 && fields[0].empty())) return;
         if (fields.size() != table.keys.size())
-            refuse_on_line(line, "the row has " + plural(fields.size(), "field") +
-                                     "; the header line has " + std::to_string(table.keys.size()));
+            refuse_on_line(line, "the row has " + subnet::counted(fields.size(), "field") +
+                                     "; the header line has " + subnet::grouped(table.keys.size()));
         take(line, fields, lines);
     });
 }

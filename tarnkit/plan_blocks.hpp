@@ -22,6 +22,7 @@
 #include "tarnkit/ip.hpp"
 #include "tarnkit/plan.hpp"
 #include "tarnkit/plan_document.hpp"
+#include "tarnkit/subnet.hpp"
 
 namespace tarnkit::plan::detail {
 
@@ -236,9 +237,6 @@ std::string block_name(std::string_view name, const ip::Network& net);
 // excerpt in double quotes.
 std::string quoted_text(std::string_view text);
 
-// "1 more line", "3 more lines"; with `word` "block", "3 more blocks".
-std::string plural(std::size_t n, std::string_view word);
-
 // The lines a finding is about, a bit a line of the list while its entries
 // are held; made into the finding's ascending numbers once they are given back.
 class LineSet {
@@ -285,7 +283,8 @@ PendingFinding make_finding(FindingKind kind, std::string_view lead, const First
     std::sort(named.begin(), named.end());
     named.erase(std::unique(named.begin(), named.end()), named.end());
     const std::size_t more = lines.size() - named.size();
-    if (more > 0) f.detail += "; and " + plural(more, std::string("more ") + std::string(unit));
+    if (more > 0)
+        f.detail += "; and " + subnet::counted(more, std::string("more ") + std::string(unit));
     f.detail += ".";
     return {std::move(f), std::move(lines)};
 }

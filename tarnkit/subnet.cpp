@@ -356,4 +356,13 @@ std::string grouped(const Count& n) {
     return out;
 }
 
+std::string noun(const Count& n, std::string_view one, std::string_view many) {
+    if (n == 1) return std::string(one);
+    return many.empty() ? std::string(one) + "s" : std::string(many);
+}
+
+std::string counted(const Count& n, std::string_view one, std::string_view many) {
+    return grouped(n) + " " + noun(n, one, many);
+}
+
 }  // namespace tarnkit::subnet

@@ -60,5 +60,11 @@ bool contains(std::string_view network, std::string_view address);
 ip::Address eui64_address(std::string_view prefix, std::string_view mac);
 std::string digits(const Count& n);   // the count in decimal digits: 1000 gives "1000"
 std::string grouped(const Count& n);  // the comma-grouped count: 1000 gives "1,000"
+// The word that counts n things: `one` for exactly 1, else `many`, or `one`
+// with an "s" when `many` is empty. noun(1, "line") is "line", noun(0, "line")
+// "lines", noun(2, "address", "addresses") "addresses".
+std::string noun(const Count& n, std::string_view one, std::string_view many = {});
+// The grouped count and its word: "1 address", "65,536 subnets", "0 blocks".
+std::string counted(const Count& n, std::string_view one, std::string_view many = {});
 
 }  // namespace tarnkit::subnet

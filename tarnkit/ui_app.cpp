@@ -11,7 +11,10 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QUrl>
+#include <QWindow>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -64,6 +67,64 @@ class SiteLink : public QLabel {
         }
         QLabel::mousePressEvent(event);
     }
+};
+
+// Every window of the kit is at least this large, as far as its screen allows.
+constexpr QSize LEAST_WINDOW(880, 600);
+
+// Keeps a window's least size, and on showing it the window itself, within
+// the room that its screen leaves a window (less the frame that a window
+// manager adds, once it has added one), on whatever screen it is moved to and
+// at any scale.
+class ScreenFit : public QObject {
+  public:
+    explicit ScreenFit(QWidget* root) : QObject(root), _root(root) {
+        root->installEventFilter(this);
+        fit(true);
+    }
+
+    void fit(bool shrink) {
+        const QScreen* screen = _root->screen();
+        if (screen == nullptr) return;
+        const QSize frame = _root->frameGeometry().size() - _root->size();
+        const QSize room = (screen->availableGeometry().size() - frame).expandedTo({1, 1});
+        _root->setMinimumSize(LEAST_WINDOW.boundedTo(room));
+        if (shrink && (_root->width() > room.width() || _root->height() > room.height()))
+            _root->resize(_root->size().boundedTo(room));
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            _watch();
+            fit(true);
+        } else if (event->type() == QEvent::Move) {
+            fit(false);  // the frame may be known by now
+        }
+        return false;
+    }
+
+  private:
+    void _watch() {
+        QWindow* window = _root->windowHandle();
+        if (window == nullptr || window == _window) return;
+        _window = window;
+        connect(window, &QWindow::screenChanged, this, [this](QScreen* screen) {
+            _follow(screen);
+            fit(true);
+        });
+        _follow(window->screen());
+    }
+    void _follow(QScreen* screen) {
+        disconnect(_room_changed);
+        if (screen != nullptr)
+            _room_changed =
+                connect(screen, &QScreen::availableGeometryChanged, this, [this] { fit(true); });
+    }
+
+    QWidget* _root;
+    QPointer<QWindow> _window;
+    QMetaObject::Connection _room_changed;
 };
 
 // Loads every size of an .ico file; a missing or unreadable file gives none.
@@ -131,8 +192,8 @@ App::App(const QString& title, const QString& tagline, int width, int height, co
     root->setObjectName(QLatin1String(WINDOW_NAME));
     root->setWindowTitle(QStringLiteral("Tarnwick ") + title);
     detail::set_colours(root, theme::GROUND);
-    root->setMinimumSize(880, 600);
     root->resize(width, height);
+    new ScreenFit(root);
     if (const QIcon window_icon = read_icon(resource(icon.toStdString())); !window_icon.isNull()) {
         root->setWindowIcon(window_icon);
     }
@@ -146,7 +207,8 @@ App::App(const QString& title, const QString& tagline, int width, int height, co
     pack(label(root, tagline, theme::INK_3, theme::FONT_SUB),
          {.fill = Fill::x, .anchor = Anchor::w, .padx = 22, .pady = {0, 10}});
 
-    body = pack(frame(root, theme::GROUND), {.fill = Fill::both, .expand = true, .padx = 22});
+    body = frame(root, theme::GROUND);
+    pack(detail::page(root, body), {.fill = Fill::both, .expand = true, .padx = 22});
 
     QFrame* foot = frame(root, theme::GROUND);
     pack(foot, {.fill = Fill::x, .padx = 22, .pady = {6, 12}});

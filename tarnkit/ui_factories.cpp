@@ -1,6 +1,8 @@
 // Widget factories: headings, labels, entries, buttons, cards and text boxes
 // in the kit's colours, fonts and spacing.
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
@@ -53,6 +55,57 @@ class MonoText : public QPlainTextEdit {
 
   private:
     int _lines;
+};
+
+// Set on a label that selects whole values.
+constexpr const char* WHOLE_VALUES = "tarnkit_whole_values";
+
+// Whether `c` ends a value written in a sentence rather than belonging to
+// it: "500," and "(RFC" are "500" and "RFC", but "2001:db8::" keeps its colons.
+bool is_punctuation(QChar c) {
+    return QStringLiteral(",.;()\"'\u2026").contains(c);
+}
+
+// A double-click on a label selects the whole value under the pointer, an
+// address, a mask, a network or a count ("255.255.0.0", "16,777,214"), where
+// the label alone would select "255"; the label's own triple-click then
+// selects the whole line.
+class WholeValues : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonDblClick || _inside) return false;
+        auto* label = static_cast<QLabel*>(watched);
+        _inside = true;
+        QCoreApplication::sendEvent(label, event);  // the label selects a word
+        _inside = false;
+        widen(label);
+        return true;
+    }
+
+  private:
+    // Widens the selection to the run of characters around it that white
+    // space bounds, without the punctuation at its ends.
+    static void widen(QLabel* label) {
+        const int at = label->selectionStart();
+        if (at < 0) return;
+        const QString text = label->text();
+        qsizetype start = at;
+        qsizetype end = at + label->selectedText().size();
+        while (start > 0 && !text[start - 1].isSpace())
+            --start;
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        while (end > start + 1 && is_punctuation(text[end - 1]))
+            --end;
+        while (start + 1 < end && is_punctuation(text[start]))
+            ++start;
+        label->setSelection(static_cast<int>(start), static_cast<int>(end - start));
+    }
+
+    bool _inside = false;
 };
 
 }  // namespace
@@ -174,6 +227,10 @@ void make_selectable(QLabel* label) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setFocusPolicy(Qt::ClickFocus);
     label->setCursor(Qt::IBeamCursor);
+    if (!label->property(WHOLE_VALUES).toBool()) {
+        label->setProperty(WHOLE_VALUES, true);
+        label->installEventFilter(new WholeValues(label));
+    }
     QPalette palette = label->palette();
     palette.setColor(QPalette::Highlight, theme::BLUE);
     palette.setColor(QPalette::HighlightedText, theme::WHITE);

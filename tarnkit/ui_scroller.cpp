@@ -2,16 +2,135 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
 
 #include "tarnkit/ui.hpp"
+#include "tarnkit/ui_rows.hpp"
 #include "tarnkit/ui_style.hpp"
 
 namespace tarnkit::ui {
+namespace {
+
+// While a page is short, a row list in a scrolling area keeps this many of
+// its rows in view with whatever lies above it in the area.
+constexpr int LEAST_ROWS = 8;
+
+class Page;
+
+// The page that shows `widget`, if any.
+const Page* page_of(const QWidget* widget);
+
+// The least height of a scrolling area's content `inner` for a short page:
+// all of it, or all but the rows of its row list after the first LEAST_ROWS.
+int least_height(const QWidget* inner) {
+    const int whole = inner->sizeHint().height();
+    const auto* list = inner->findChild<const RowList*>();
+    if (list == nullptr) return whole;
+    return std::min(whole, whole - list->sizeHint().height() + LEAST_ROWS * list->pitch());
+}
+
+// Moves `bar` by up to `pixels`; returns the part that it could not take.
+int move_by(QScrollBar* bar, int pixels) {
+    const int before = bar->value();
+    bar->setValue(before + pixels);
+    return pixels - (bar->value() - before);
+}
+
+// The canvas of a Scroller. On a page it asks for the least height of its
+// content, at most the page's height, so that a short page squeezes nothing
+// above it and, scrolled to its foot, shows it whole.
+class Canvas : public QScrollArea {
+  public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override;
+    // Asks its parent for room again when its request has changed.
+    void refresh() {
+        const int asked = sizeHint().height();
+        if (asked == _asked) return;
+        _asked = asked;
+        updateGeometry();
+    }
+
+  private:
+    int _asked = -1;
+};
+
+// The body of a window as one page (detail::page).
+class Page : public QScrollArea {
+  public:
+    Page(QWidget* parent, QWidget* content) : QScrollArea(parent) {
+        detail::vertical_scrollbar(this);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setFocusPolicy(Qt::NoFocus);
+        detail::set_colours(this, theme::GROUND);
+        detail::set_colours(viewport(), theme::GROUND);
+        setWidgetResizable(true);
+        setWidget(content);
+        content->installEventFilter(this);
+        viewport()->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this,
+                [this](QWidget*, QWidget* now) { _show(now); });
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) _fit();
+        if (watched == viewport() && event->type() == QEvent::Resize) {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            if (resize->size().height() != resize->oldSize().height()) {
+                for (Canvas* canvas : widget()->findChildren<Canvas*>())
+                    canvas->refresh();
+            }
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
+    // Tab moves the focus as anywhere else; _show then brings it into view.
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+
+  private:
+    // The content is at least as tall as it asks to be.
+    void _fit() {
+        const int asked = widget()->sizeHint().height();
+        if (widget()->minimumHeight() != asked) widget()->setMinimumHeight(asked);
+    }
+    // Scrolls the page to the widget that took the focus or, inside a
+    // scrolling area of the page, to that area, which scrolls it itself.
+    void _show(QWidget* focus) {
+        if (focus == nullptr || !widget()->isAncestorOf(focus)) return;
+        QWidget* shown = focus;
+        for (QWidget* w = focus; w != nullptr && w != widget(); w = w->parentWidget())
+            if (qobject_cast<QAbstractScrollArea*>(w) != nullptr) {
+                shown = w;
+                break;
+            }
+        ensureWidgetVisible(shown, 0, 0);
+    }
+};
+
+const Page* page_of(const QWidget* widget) {
+    for (const QWidget* w = widget->parentWidget(); w != nullptr; w = w->parentWidget())
+        if (const auto* page = dynamic_cast<const Page*>(w)) return page;
+    return nullptr;
+}
+
+QSize Canvas::sizeHint() const {
+    const QSize own = QScrollArea::sizeHint();
+    const Page* page = page_of(this);
+    if (page == nullptr || widget() == nullptr) return own;
+    return {own.width(), std::min(page->viewport()->height(), least_height(widget()))};
+}
+
+}  // namespace
+
 namespace detail {
+
+QScrollArea* page(QWidget* parent, QWidget* content) {
+    return new Page(parent, content);
+}
 
 QScrollBar* vertical_scrollbar(QAbstractScrollArea* area) {
     auto* bar = new QScrollBar(Qt::Vertical);
@@ -47,6 +166,7 @@ class ScrollerWheel : public QObject {
     void fit() {
         const QSize size(_scroller.window->width(), _scroller.inner->sizeHint().height());
         if (_scroller.inner->size() != size) _scroller.inner->resize(size);
+        static_cast<Canvas*>(_scroller.canvas)->refresh();
     }
 
   protected:
@@ -93,7 +213,7 @@ class ScrollerWheel : public QObject {
 
 Scroller::Scroller(QWidget* parent) {
     outer = frame(parent, theme::GROUND);
-    canvas = new QScrollArea(outer);
+    canvas = new Canvas(outer);
     bar = detail::vertical_scrollbar(canvas);
     canvas->setFocusPolicy(Qt::NoFocus);
     canvas->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -128,9 +248,15 @@ void Scroller::_wheel(QWheelEvent* event) {
     // Whole notches only, truncated toward zero; +120 is one unit up.
     const int units = -event->angleDelta().y() / 120;
     if (units == 0) return;
-    QScrollBar* view = bar;
     const int unit = std::max(1, window->height() / 10);
-    view->setValue(view->value() + units * unit);
+    // On a page that scrolls, down moves the page first, until the area is
+    // wholly in view, and up moves the area first, back to its top.
+    QScrollBar* page = nullptr;
+    if (const Page* shown = page_of(canvas)) page = shown->verticalScrollBar();
+    int rest = units * unit;
+    if (page != nullptr && rest > 0) rest = move_by(page, rest);
+    rest = move_by(bar, rest);
+    if (page != nullptr && rest < 0) move_by(page, rest);
 }
 
 }  // namespace tarnkit::ui

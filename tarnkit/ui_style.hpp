@@ -5,6 +5,7 @@
 #include <optional>
 
 class QAbstractScrollArea;
+class QScrollArea;
 class QScrollBar;
 class QWidget;
 
@@ -21,5 +22,12 @@ QColor background_of(const QWidget* widget);
 // flat), always shown at its right edge for the full height, no horizontal
 // scrollbar and no frame of its own; returns the scrollbar.
 QScrollBar* vertical_scrollbar(QAbstractScrollArea* area);
+
+// A page in `parent` that shows `content` (a window's body) at the page's
+// width and at least its height. While the page is shorter than the content
+// asks for, the content scrolls as a whole, and a Scroller inside it asks for
+// no more than the page's height: at its foot, the page shows the scroller
+// whole, and what lies above it has scrolled away.
+QScrollArea* page(QWidget* parent, QWidget* content);
 
 }  // namespace tarnkit::ui::detail

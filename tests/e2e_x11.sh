@@ -69,12 +69,13 @@ _await_report() {
     fail "$what did not report that it is ready within 10 s"
 }
 
-# Starts Xvfb on a display it picks, which it writes once it is ready, and
-# points DISPLAY at it. -noreset: the server stays as it is when its last
+# Starts Xvfb on a display it picks, with a screen of `screen` pixels
+# (1280x1024 unless set), which it writes once it is ready, and points
+# DISPLAY at it. -noreset: the server stays as it is when its last
 # client leaves, rather than resetting while the next one may be connecting
 # (the window manager, while a probe of it leaves).
 start_display() {
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -br -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${screen:-1280x1024}x24" -nolisten tcp -br -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     _server_pids+=($!)
     _await_report Xvfb "${_server_pids[-1]}" "$work/display" "$work/xvfb.log"
     DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
@@ -149,4 +150,23 @@ wait_for_program() {
 # Dumps the whole screen to FILE.
 dump_screen() {
     xwd -root -silent >"$1" || fail "xwd could not dump the screen"
+}
+
+# Checks the window on a screen of `screen` pixels at QT_SCALE_FACTOR: it
+# lies within the screen and, once KEYS have moved the focus onto its result
+# list (which scrolls away what lies above the results in a short window), at
+# least MIN_ROWS whole rows of the list show. Usage: check_fits_screen MIN_ROWS KEYS...
+check_fits_screen() {
+    local min_rows="$1" width height x y w h
+    shift
+    IFS=x read -r width height <<<"$screen"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    x=$X y=$Y w=$WIDTH h=$HEIGHT
+    ((x >= 0 && y >= 0 && x + w <= width && y + h <= height)) ||
+        fail "the window (${w}x${h} at $x,$y) does not fit the ${screen} screen"
+    xdotool key --delay 60 "$@"
+    sleep 1
+    dump_screen "$work/screen-fit.xwd"
+    "$checker" visible "$work/screen-fit.xwd" "$min_rows" "${QT_SCALE_FACTOR:-1}" ||
+        fail "fewer than $min_rows result rows show on the ${screen} screen (see $work/screen-fit.xwd)"
 }

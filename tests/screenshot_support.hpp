@@ -1,24 +1,22 @@
-// What the screenshot programs share: an offscreen application (unless a
-// platform is chosen), the folder their PNGs go to, and a wait for layouts
-// and paints before a window is grabbed.
+// What the screenshot programs share: an offscreen application on a screen
+// of a desktop's size (unless a platform is chosen), the folder their PNGs go to, and a wait for
+// layouts and paints before a window is grabbed.
 #pragma once
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <filesystem>
 
-inline int& offscreen_unless_chosen(int& argc) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return argc;
-}
+#include "tests/offscreen_screen.hpp"
 
 struct ScreenshotRun {
     // The folder is the first argument, else "screenshots".
     ScreenshotRun(int& argc, char** argv)
-        : app(offscreen_unless_chosen(argc), argv), out(argc > 1 ? argv[1] : "screenshots") {
+        : app(argc, argv), out(argc > 1 ? argv[1] : "screenshots") {
         std::filesystem::create_directories(out);
     }
 
+    OffscreenScreen screen;  // before the application, which reads it
     QApplication app;
     std::filesystem::path out;
 };

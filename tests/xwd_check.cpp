@@ -8,6 +8,9 @@
 //       one primary (BLUE) button
 //   xwd_check rows FILE.xwd ROWS   a row list below the primary button: exactly
 //       ROWS rows of one height, each CARD inside a LINE border
+//   xwd_check visible FILE.xwd MIN_ROWS SCALE   a window drawn at SCALE (1, 2)
+//       that shows at least MIN_ROWS whole result rows of one height, each
+//       CARD inside a LINE border (INK around the focused list's current row)
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -29,6 +32,7 @@ constexpr Rgb GROUND{0x04, 0x1A, 0x34};
 constexpr Rgb CARD{0x0B, 0x37, 0x68};
 constexpr Rgb LINE{0x13, 0x4A, 0x86};
 constexpr Rgb BLUE{0x1A, 0x6F, 0xD4};
+constexpr Rgb INK{0xEA, 0xF3, 0xFD};
 
 // The padding of a window's body, left and right of its cards and rows.
 constexpr int BODY_PAD = 22;
@@ -233,15 +237,42 @@ bool check_rows(const Dump& dump, int expected) {
     return true;
 }
 
+bool check_visible(const Dump& dump, int min_rows, int scale) {
+    Box window;
+    if (!find_window(dump, window)) return false;
+    const int column = window.left + (BODY_PAD + 6) * scale;
+    std::map<int, int> heights;
+    // Rows inside a LINE border, all of one height, and the focused list's
+    // current row inside a thicker INK one.
+    int current = 0;
+    for (const Band& band : card_bands(dump, column, window.top, window.bottom)) {
+        if (bordered(dump, column, band))
+            ++heights[band.height()];
+        else if (band.top > 0 && band.bottom + 1 < dump.height &&
+                 dump.at(column, band.top - 1) == INK && dump.at(column, band.bottom + 1) == INK)
+            current = 1;
+    }
+    int rows = 0;
+    for (const auto& [h, n] : heights)
+        rows = std::max(rows, n);
+    rows += current;
+    std::printf("whole result rows in view down x=%d: %d\n", column, rows);
+    if (rows < min_rows)
+        return wrong("expected at least " + std::to_string(min_rows) +
+                     " whole result rows in view");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    const int needed = command == "button" ? 3 : 4;
-    if ((command != "split" && command != "button" && command != "rows") || argc != needed) {
+    const int needed = command == "button" ? 3 : command == "visible" ? 5 : 4;
+    if ((command != "split" && command != "button" && command != "rows" && command != "visible") ||
+        argc != needed) {
         std::fprintf(stderr,
                      "usage: xwd_check split FILE.xwd MIN_ROWS | button FILE.xwd | "
-                     "rows FILE.xwd ROWS\n");
+                     "rows FILE.xwd ROWS | visible FILE.xwd MIN_ROWS SCALE\n");
         return 2;
     }
     Dump dump;
@@ -255,7 +286,9 @@ int main(int argc, char** argv) {
         shown = print_button(dump);
     } else {
         const int rows = std::stoi(argv[3]);
-        shown = command == "split" ? check_split(dump, rows) : check_rows(dump, rows);
+        shown = command == "split"     ? check_split(dump, rows)
+                : command == "visible" ? check_visible(dump, rows, std::stoi(argv[4]))
+                                       : check_rows(dump, rows);
     }
     return shown ? 0 : 1;
 }

@@ -307,10 +307,10 @@ void run_check(const Arguments& args, Outcome& o) {
     }
     o.out += parent;
     o.out += ": ";
-    o.out += subnet::grouped(doc.blocks.size());
-    o.out += doc.blocks.size() == 1 ? " block, " : " blocks, ";
-    o.out += subnet::grouped(free);
-    write_line(free == 1 ? " address free." : " addresses free.", o.out);
+    o.out += subnet::counted(doc.blocks.size(), "block");
+    o.out += ", ";
+    o.out += subnet::counted(free, "address", "addresses");
+    write_line(" free.", o.out);
     o.out += NL;
     if (findings.empty()) return write_line("No findings.", o.out);
     write_block_findings(findings, o.out);
@@ -384,8 +384,8 @@ void run_place(const Arguments& args, Outcome& o) {
         return;
     }
     o.out += "Placed ";
-    o.out += subnet::grouped(placed.size());
-    o.out += placed.size() == 1 ? " block in " : " blocks in ";
+    o.out += subnet::counted(placed.size(), "block");
+    o.out += " in ";
     o.out += tarnkit::shown(name);
     write_line(placed.empty() ? "." : ":", o.out);
     if (!placed.empty()) write_text(placed_table(placed), NL, o.out);

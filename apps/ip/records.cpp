@@ -48,9 +48,9 @@ void write_description(const NetworkDescription& d, std::string_view line_break,
     if (d.reverse_zones.size() == 1)
         rows.emplace_back("Reverse zones", d.reverse_zones.front());
     else if (!d.reverse_zones.empty())
-        rows.emplace_back("Reverse zones", d.reverse_zones.front() + " to " +
-                                               d.reverse_zones.back() + " (" +
-                                               std::to_string(d.reverse_zones.size()) + " zones)");
+        rows.emplace_back("Reverse zones",
+                          d.reverse_zones.front() + " to " + d.reverse_zones.back() + " (" +
+                              tarnkit::subnet::counted(d.reverse_zones.size(), "zone") + ")");
     if (!d.embedded.empty()) rows.emplace_back("Embedded", d.embedded);
     std::size_t label_width = 0;
     for (const auto& [label, value] : rows)

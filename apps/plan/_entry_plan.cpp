@@ -117,8 +117,9 @@ QList<QKeySequence> keys_of(QKeySequence::StandardKey standard,
 QString parent_line(const QString& text) {
     const tarnkit::subnet::NetworkDescription d =
         tarnkit::subnet::describe(tarnkit::plan::read_parent(text.toStdString()));
-    return QStringLiteral("%1  \u00b7  %2 addresses  \u00b7  %3")
-        .arg(ui::qstring(d.cidr), ui::qstring(tarnkit::subnet::grouped(d.total)),
+    return QStringLiteral("%1  \u00b7  %2  \u00b7  %3")
+        .arg(ui::qstring(d.cidr),
+             ui::qstring(tarnkit::subnet::counted(d.total, "address", "addresses")),
              ui::qstring(d.kind));
 }
 
@@ -127,7 +128,7 @@ QString parent_line(const QString& text) {
 QString lines_text(const std::vector<int>& lines, const QString& items = QStringLiteral("Line")) {
     const QString text = ui::qstring(tarnkit::report::lines_text(lines, 40));
     const qsizetype space = text.indexOf(u' ');
-    return items + (lines.size() == 1 ? QString() : QStringLiteral("s")) + text.mid(space);
+    return ui::qstring(tarnkit::subnet::noun(lines.size(), items.toStdString())) + text.mid(space);
 }
 
 // The jobs' buttons, left to right in the order that Tab and screen readers
@@ -472,9 +473,8 @@ void Planner::_show_rows(std::size_t first) {
     delete _state->table;
     _state->table = ui::pack(new PlanTable(extra.inner, _state->last, first), {.fill = Fill::x});
     QObject::connect(_state->table, &ui::RowList::copied, _state->table, [this](int rows) {
-        app.say(
-            rows == 1 ? QStringLiteral("Copied 1 row") : QStringLiteral("Copied %1 rows").arg(rows),
-            theme::GOOD);
+        app.say(QStringLiteral("Copied ") + ui::qstring(tarnkit::subnet::counted(rows, "row")),
+                theme::GOOD);
     });
     if (!_state->page) return;
     const std::size_t all = PlanTable::all_rows(*_state->last);
@@ -559,8 +559,7 @@ bool same_file(const fs::path& a, const fs::path& b) {
 }
 
 QString blocks_text(std::size_t n) {
-    return ui::qstring(tarnkit::subnet::grouped(n)) +
-           (n == 1 ? QStringLiteral(" block") : QStringLiteral(" blocks"));
+    return ui::qstring(tarnkit::subnet::counted(n, "block"));
 }
 
 }  // namespace
@@ -640,14 +639,9 @@ void Planner::_open(const fs::path& path, bool ask) {
         const auto lines = std::count(opened.list.begin(), opened.list.end(), '\n');
         list->setPlainText(ui::qstring(opened.list));
         if (opened.parent) parent->setText(ui::qstring(tarnkit::ip::cidr_text(*opened.parent)));
-        app.say(
-            QStringLiteral("Put the %1 of %2 in the list box.")
-                .arg(lines == 1
-                         ? QStringLiteral("1 line")
-                         : ui::qstring(tarnkit::subnet::grouped(static_cast<std::size_t>(lines))) +
-                               QStringLiteral(" lines"),
-                     name),
-            theme::GOOD);
+        app.say(QStringLiteral("Put the %1 of %2 in the list box.")
+                    .arg(ui::qstring(tarnkit::subnet::counted(lines, "line")), name),
+                theme::GOOD);
         return;
     }
     // The parent entry and the check box follow the document, which Plan grows.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tarnkit/error.hpp"
+#include "tarnkit/subnet.hpp"
 
 namespace {
 
@@ -231,7 +232,7 @@ void DocumentModel::place(const ip::Network& parent, bool nibble, std::string re
         if (requests_shown) requests_shown(text);
     };
     _push(
-        "Place " + std::to_string(count) + (count == 1 ? " request" : " requests"),
+        "Place " + tarnkit::subnet::counted(count, "request"),
         [this, after, added, settle] {
             auto& blocks = _doc.blocks;
             std::vector<plan::Block> merged;

@@ -650,10 +650,9 @@ void DocumentView::_label_headers() {
         header->setStyleSheet(header_sheet(sorted));
     }
     const std::size_t hidden = table->rows().size() - static_cast<std::size_t>(table->row_count());
-    more->setText(hidden == 0
-                      ? QString()
-                      : qstring(subnet::grouped(hidden)) +
-                            QStringLiteral(" more rows not shown: sort to see others first"));
+    more->setText(hidden == 0 ? QString()
+                              : qstring(subnet::counted(hidden, "more row")) +
+                                    QStringLiteral(" not shown: sort to see others first"));
     more->setVisible(hidden != 0);
     _place_headers();
 }

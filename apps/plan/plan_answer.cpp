@@ -11,13 +11,10 @@ namespace {
 
 using Answer = decltype(PlanAnswer::value);
 
-std::string plural(std::size_t n, const char* one, const char* many) {
-    return subnet::grouped(n) + " " + (n == 1 ? one : many);
-}
-
 // "3 blocks, 768 addresses".
 std::string blocks_line(std::size_t blocks, const subnet::Count& addresses) {
-    return plural(blocks, "block", "blocks") + ", " + subnet::grouped(addresses) + " addresses";
+    return subnet::counted(blocks, "block") + ", " +
+           subnet::counted(addresses, "address", "addresses");
 }
 
 // ---- Each job's answer: how the job is worked out, and what its answer
@@ -41,13 +38,13 @@ std::string totals_of(const PlanJob& a) {
     subnet::Count addresses = 0;
     for (const plan::Allocation& allocation : a.plan.allocations)
         addresses += allocation.block.total;
-    return plural(a.plan.allocations.size(), "subnet", "subnets") + " in " +
-           ip::cidr_text(a.parent) + ", " + subnet::grouped(addresses) + " addresses";
+    return subnet::counted(a.plan.allocations.size(), "subnet") + " in " + ip::cidr_text(a.parent) +
+           ", " + subnet::counted(addresses, "address", "addresses");
 }
 std::string summary_of(const PlanJob& a) {
-    return "Planned " + plural(a.plan.allocations.size(), "subnet", "subnets") + " in " +
-           ip::cidr_text(a.parent) + "; " +
-           plural(a.plan.free.size(), "free block", "free blocks") + " left.";
+    return "Planned " + subnet::counted(a.plan.allocations.size(), "subnet") + " in " +
+           ip::cidr_text(a.parent) + "; " + subnet::counted(a.plan.free.size(), "free block") +
+           " left.";
 }
 std::string_view export_name_of(const PlanJob&) {
     return "plan.csv";
@@ -74,13 +71,13 @@ std::string totals_of(const SummaryJob& a) {
     const plan::Summary& s = a.summary;
     // Addresses of the two families are not added up.
     if (s.v4_addresses != 0 && s.v6_addresses != 0)
-        return plural(s.networks.size(), "block", "blocks") + ", " +
-               subnet::grouped(s.v4_addresses) + " IPv4 and " + subnet::grouped(s.v6_addresses) +
-               " IPv6 addresses";
+        return subnet::counted(s.networks.size(), "block") + ", " +
+               subnet::counted(s.v4_addresses, "IPv4 address", "IPv4 addresses") + " and " +
+               subnet::counted(s.v6_addresses, "IPv6 address", "IPv6 addresses");
     return blocks_line(s.networks.size(), s.v4_addresses + s.v6_addresses);
 }
 std::string summary_of(const SummaryJob& a) {
-    return "Summarised into " + plural(a.summary.networks.size(), "block", "blocks") + ".";
+    return "Summarised into " + subnet::counted(a.summary.networks.size(), "block") + ".";
 }
 void write_csv_of(const SummaryJob& a, report::Out& out) {
     report::write_summary_csv(a.summary, out);
@@ -104,8 +101,8 @@ std::string totals_of(const FreeJob& a) {
     return blocks_line(a.space.free.size(), a.space.free_addresses);
 }
 std::string summary_of(const FreeJob& a) {
-    return plural(a.space.free.size(), "free block", "free blocks") + " in " +
-           ip::cidr_text(a.parent) + ", " + subnet::grouped(a.space.free_addresses) + " addresses.";
+    return subnet::counted(a.space.free.size(), "free block") + " in " + ip::cidr_text(a.parent) +
+           ", " + subnet::counted(a.space.free_addresses, "address", "addresses") + ".";
 }
 void write_csv_of(const FreeJob& a, report::Out& out) {
     report::write_free_csv(a.space, out);

@@ -27,6 +27,12 @@ QString range(const std::string& first, const std::string& last) {
     return qstring(first) + QStringLiteral(" \u2013 ") + qstring(last);
 }
 
+// "1 address", "256 addresses": the size of `net`, as `size` writes it, and its word.
+QString addresses(const ip::Network& net, std::string_view size) {
+    const subnet::Count one_or_more = net.prefix == ip::width(net.version) ? 1 : 2;
+    return qstring(size) + u' ' + qstring(subnet::noun(one_or_more, "address", "addresses"));
+}
+
 // The width of `text` in `font`, a pixel to spare.
 int wide(const theme::Font& font, const QString& text) {
     return QFontMetrics(theme::qfont(font)).horizontalAdvance(text) + 1;
@@ -136,7 +142,7 @@ QString PlanTable::text(int row, int column) const {
         case 1:
             return qstring(c[1]) + QStringLiteral(" \u2013 ") + qstring(c[2]);
         default:
-            return qstring(c[3]) + QStringLiteral(" addresses");
+            return addresses(_answer->blocks()[at], c[3]);
     }
 }
 
@@ -171,6 +177,6 @@ QString PlanTable::accessible_name(int row) const {
     }
     _shown.fill(at, _cells);
     const auto& c = _cells.cells;
-    return QStringLiteral("%1, %2 to %3, %4 addresses")
-        .arg(qstring(c[0]), qstring(c[1]), qstring(c[2]), qstring(c[3]));
+    return QStringLiteral("%1, %2 to %3, %4")
+        .arg(qstring(c[0]), qstring(c[1]), qstring(c[2]), addresses(_answer->blocks()[at], c[3]));
 }

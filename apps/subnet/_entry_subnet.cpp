@@ -112,7 +112,8 @@ std::optional<QString> registry_value(const tarnkit::ip::Network& network) {
     if (match.inside) return name();
     if (match.entry != nullptr) return QStringLiteral("includes ") + name();
     if (match.blocks > 1)
-        return QStringLiteral("spans %1 special-purpose blocks").arg(match.blocks);
+        return QStringLiteral("spans ") +
+               ui::qstring(subnet::counted(match.blocks, "special-purpose block"));
     return std::nullopt;
 }
 
@@ -124,7 +125,7 @@ std::pair<QString, QString> reverse_zones_value(const std::vector<std::string>& 
     if (zones.size() == 1) return {QStringLiteral("Reverse zone"), ui::qstring(zones.front())};
     return {QStringLiteral("Reverse zones"),
             QStringLiteral("%1, %2 to %3")
-                .arg(QString::number(zones.size()), ui::qstring(zones.front()),
+                .arg(ui::qstring(subnet::grouped(zones.size())), ui::qstring(zones.front()),
                      ui::qstring(zones.back()))};
 }
 
@@ -415,10 +416,7 @@ void Calculator::split() {
         ->setObjectName(QStringLiteral("split_header"));
     auto* list = ui::pack(new SubnetList(extra.inner, std::move(*subnets)), {.fill = Fill::x});
     QObject::connect(list, &SubnetList::copied, list, [this](int rows) {
-        app.say(rows == 1
-                    ? QStringLiteral("Copied 1 row")
-                    : QStringLiteral("Copied %1 rows").arg(ui::qstring(subnet::grouped(rows))),
-                theme::GOOD);
+        app.say(QStringLiteral("Copied ") + ui::qstring(subnet::counted(rows, "row")), theme::GOOD);
     });
     app.say(QStringLiteral("Split into %1 non-overlapping subnets.").arg(count), theme::GOOD);
 }

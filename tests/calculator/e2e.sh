@@ -6,13 +6,40 @@
 # from the keyboard; both copies are read back from the real clipboard. Last,
 # atspi_tree.py reads the window's accessible tree over AT-SPI, on a session
 # bus of the test's own that the program runs on.
-# Usage: e2e.sh PROGRAM XWD_CHECK WORK_DIR
+# With a screen, a scale and a number of rows, it checks instead, under a
+# window manager, that the window fits that screen at that scale and that a
+# split of 10.0.0.0/16 into /24s, pressed and reached from the keyboard,
+# shows at least that many whole rows.
+# Usage: e2e.sh PROGRAM XWD_CHECK WORK_DIR [SCREEN SCALE MIN_ROWS]
 set -euo pipefail
 program="$1"
 checker="$2"
 work="$3"
+screen="${4:-}"
 # shellcheck source=tests/e2e_x11.sh
 source "$(dirname "$0")/../e2e_x11.sh"
+
+if [[ -n "$screen" ]]; then
+    export QT_SCALE_FACTOR="$5"
+    need_tools Xvfb xdotool xwd matchbox-window-manager wmctrl
+    start_display
+    start_window_manager
+    start_program "Tarnwick Subnet Calculator" "$program"
+    xdotool windowfocus --sync "$window"
+    sleep 0.5
+    # The network entry has the focus; Tab past "Calculate" to the new prefix,
+    # then to "Split".
+    xdotool key --delay 30 ctrl+a
+    xdotool type --delay 30 10.0.0.0/16
+    xdotool key --delay 60 Tab Tab ctrl+a
+    xdotool type --delay 30 24
+    xdotool key --delay 60 Tab space
+    sleep 1.5
+    # Past the fit card's entry and button to the list.
+    check_fits_screen "$6" Tab Tab Tab
+    echo "e2e: the calculator fits a ${screen} screen at ${QT_SCALE_FACTOR}x and shows its rows"
+    exit 0
+fi
 rm -f "$work/screen.xwd" "$work/atspi.log"
 # pyatspi is a package of the system's python3, which a python3 earlier on
 # PATH may not see.

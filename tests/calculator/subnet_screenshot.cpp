@@ -1,8 +1,9 @@
 // Writes PNGs of the calculator's real window, offscreen, for a person to
 // look at: the default view, an IPv6 network, the largest split scrolled to
 // its middle, a fit, an error in the status line, selected rows in the
-// focused list, the focus mark on a button, and the two context menus (drawn
-// over the window where they open).
+// focused list, the focus mark on a button, a laptop's screen, a short window
+// scrolled to its rows, and the two context menus (drawn over the window
+// where they open).
 // Usage: subnet_screenshot [OUTPUT_DIR]   (default: screenshots)
 #include <QApplication>
 #include <QLabel>
@@ -74,6 +75,29 @@ int main(int argc, char** argv) {
              c.split();
              settle();
              c.extra.bar->setValue((c.extra.bar->minimum() + c.extra.bar->maximum()) / 2);
+             return nullptr;
+         }},
+        {"subnet-laptop",
+         [](Calculator& c) -> QWidget* {
+             // A laptop's 1366x768 screen: the split's rows under the tools.
+             c.app.root->resize(1366, 768);
+             c.entry->setText(QStringLiteral("10.0.0.0/16"));
+             c.calculate();
+             c.new_prefix->setText(QStringLiteral("24"));
+             c.split();
+             return nullptr;
+         }},
+        {"subnet-short",
+         [](Calculator& c) -> QWidget* {
+             // A short window with the focus on the rows: the description
+             // and tools have scrolled away above them.
+             c.app.root->resize(880, 480);
+             c.entry->setText(QStringLiteral("10.0.0.0/16"));
+             c.calculate();
+             c.new_prefix->setText(QStringLiteral("24"));
+             c.split();
+             settle();
+             c.extra.inner->findChild<SubnetList*>()->setFocus(Qt::TabFocusReason);
              return nullptr;
          }},
         {"subnet-fit",

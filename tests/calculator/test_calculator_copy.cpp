@@ -248,6 +248,30 @@ TEST_F(CalculatorTest, DescriptionValuesAreCopied) {
     EXPECT_EQ(status(), u("Copied 255.255"));
 }
 
+// A double-click on a value of the grid selects all of it, and a triple-click
+// its whole line; a copy then takes the whole value.
+TEST_F(CalculatorTest, ADoubleClickOnAValueSelectsAllOfIt) {
+    type(calc.entry, u("10.0.0.0/8"));
+    QApplication::processEvents();  // the grid shows its cells
+    for (const char* caption : {"NETMASK", "USABLE HOSTS", "FIRST USABLE"}) {
+        SCOPED_TRACE(caption);
+        QLabel* value = value_under(calc.main, u(caption));
+        ASSERT_NE(value, nullptr);
+        const QPoint first_digit(value->contentsRect().left() + 3, value->height() / 2);
+        QTest::mouseDClick(value, Qt::LeftButton, {}, first_digit);
+        EXPECT_EQ(value->selectedText(), value->text());
+        QTest::keyClick(value, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(clipboard(), value->text());
+    }
+    QLabel* mask = find_label(calc.main, u("mask in binary   11111111.00000000.00000000.00000000"));
+    ASSERT_NE(mask, nullptr);
+    const QPoint in_binary(mask->width() - 10, mask->height() / 2);
+    QTest::mouseDClick(mask, Qt::LeftButton, {}, in_binary);
+    EXPECT_EQ(mask->selectedText(), u("11111111.00000000.00000000.00000000"));
+    QTest::mouseClick(mask, Qt::LeftButton, {}, in_binary);
+    EXPECT_EQ(mask->selectedText(), mask->text());
+}
+
 TEST_F(CalculatorTest, FitLinesAreSelectable) {
     calc.entry->setText(u("10.0.0.0/16"));
     press(u("Work it out"));

@@ -65,6 +65,24 @@ TEST_F(Plans, CheckGivesTheExitStatusOfItsWorstFinding) {
     }
 }
 
+TEST_F(Plans, CheckCountsBlocksAndFreeAddressesInWordsThatAgree) {
+    struct Case {
+        plan::Document doc;
+        const char* line;
+    };
+    const Case cases[] = {
+        // One block, and the one address of the parent that it leaves.
+        {{ip::read_network("10.0.0.0/31"), false, {block("10.0.0.0/32", "Gateway")}},
+         "10.0.0.0/31: 1 block, 1 address free."},
+        {CLEAN, "10.20.0.0/22: 2 blocks, 640 addresses free."},
+        {office({}), "10.20.0.0/22: 0 blocks, 1,024 addresses free."},
+    };
+    for (const Case& c : cases) {
+        const Ran ran = run({"check", plan_file(c.doc)});
+        EXPECT_EQ(ran.out.substr(0, ran.out.find('\n')), c.line) << ran.out << ran.err;
+    }
+}
+
 TEST_F(Plans, CheckInJsonAndFromStandardInput) {
     const std::string text = plan::document_text(
         office({block("10.20.0.0/24", "Sales"), block("10.20.0.0/24", "Sales again")}));

@@ -751,6 +751,35 @@ TEST(Grouped, WritesCommasEveryThreeDigits) {
         EXPECT_EQ(sn::grouped(c.n), c.text);
 }
 
+TEST(Counted, GroupsTheCountAndAgreesWithIt) {
+    struct Case {
+        Count n;
+        const char* one;
+        const char* many;  // null: the word with an "s"
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "block", nullptr, "0 blocks"},
+        {1, "block", nullptr, "1 block"},
+        {2, "line", nullptr, "2 lines"},
+        {1, "address", "addresses", "1 address"},
+        {65536, "subnet", nullptr, "65,536 subnets"},
+        {4194304, "subnet", nullptr, "4,194,304 subnets"},
+        {1000, "usable address", "usable addresses", "1,000 usable addresses"},
+        {-1, "host", nullptr, "-1 hosts"},
+        {two_128, "address", "addresses",
+         "340,282,366,920,938,463,463,374,607,431,768,211,456 addresses"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(sn::counted(c.n, c.one, c.many ? c.many : ""), c.text);
+    }
+    // The word alone, as in "Line 4" and "Lines 4 and 9".
+    EXPECT_EQ(sn::noun(1, "Line"), "Line");
+    EXPECT_EQ(sn::noun(2, "Line"), "Lines");
+    EXPECT_EQ(sn::noun(1, "address", "addresses"), "address");
+}
+
 // Long and strange input ends in a short InputError, never a crash or a hang.
 TEST(Robustness, LongAndStrangeInput) {
     std::string repeated_dots, repeated_groups;

@@ -10,17 +10,44 @@
 # (copied from it to the real clipboard), with the plan's rows on the screen;
 # saves the plan through Ctrl+S and the file dialog, and closes the window,
 # which ends the program with status 0.
-# Usage: e2e.sh PROGRAM XWD_CHECK WORK_DIR
+# With a screen, a scale and a number of rows, it checks instead that the
+# window fits that screen at that scale and that a summary of 40 blocks,
+# pasted, pressed and reached from the keyboard, shows at least that many
+# whole rows.
+# Usage: e2e.sh PROGRAM XWD_CHECK WORK_DIR [SCREEN SCALE MIN_ROWS]
 set -euo pipefail
 program="$1"
 checker="$2"
 work="$3"
+screen="${4:-}"
 # shellcheck source=tests/e2e_x11.sh
 source "$(dirname "$0")/../e2e_x11.sh"
 rm -rf "$work/appdata" "$work"/*.xwd "$work/check.log"
 mkdir -p "$work/appdata"
 export APPDATA="$work/appdata"
 state="$APPDATA/Tarnwick/planner/state.json"
+
+if [[ -n "$screen" ]]; then
+    export QT_SCALE_FACTOR="$5"
+    need_tools Xvfb xdotool xwd xclip matchbox-window-manager wmctrl
+    start_display
+    start_window_manager
+    start_program "Tarnwick Address Planner" "$program"
+    xdotool windowfocus --sync "$window"
+    sleep 0.5
+    # The parent entry has the focus; Tab to the list box and paste 40
+    # blocks apart from each other over its lines.
+    for i in $(seq 0 2 78); do echo "10.0.$i.0/24"; done | xclip -i -selection clipboard
+    xdotool key --delay 60 Tab ctrl+a ctrl+v
+    # Past the check box, "New", "Open…" and "Plan" to "Summarise" ("Save"
+    # and "Save as…" are off without a document).
+    xdotool key --delay 60 Tab Tab Tab Tab Tab space
+    sleep 1.5
+    # Past "Free space" and "Export…" to the list.
+    check_fits_screen "$6" Tab Tab Tab
+    echo "e2e: the planner fits a ${screen} screen at ${QT_SCALE_FACTOR}x and shows its rows"
+    exit 0
+fi
 
 parent="10.20.0.0/22"
 requests=("Web 100" "Db 50" "Ops 10")

@@ -1,6 +1,7 @@
 // Writes PNGs of the planner's real window, offscreen, for a person to look
 // at: a plan of the example requests, a summary with findings, free space, a
-// summary of more blocks than one page of rows, and a refusal. The inputs are
+// summary of more blocks than one page of rows, a laptop's screen, a short
+// window scrolled to its rows, and a refusal. The inputs are
 // kept in a throwaway per-user folder.
 // Usage: plan_screenshot [OUTPUT_DIR]   (default: screenshots)
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "apps/plan/_entry_plan.hpp"
+#include "tarnkit/ui_rows.hpp"
 #include "tests/screenshot_support.hpp"
 
 namespace {
@@ -62,6 +64,29 @@ int main(int argc, char** argv) {
              p.summarise();
              while (p.extra.inner->findChildren<QWidget*>().isEmpty())
                  settle();
+         }},
+        {"planner-laptop",
+         [](Planner& p) {
+             // A laptop's 1366x768 screen, forty blocks summarised.
+             p.app.root->resize(1366, 768);
+             QString list;
+             for (int i = 0; i < 80; i += 2)
+                 list += QStringLiteral("10.0.%1.0/24\n").arg(i);
+             p.list->setPlainText(list);
+             p.summarise();
+         }},
+        {"planner-short",
+         [](Planner& p) {
+             // A short window with the focus on the rows: the list box and
+             // the tools have scrolled away above them.
+             p.app.root->resize(880, 480);
+             QString list;
+             for (int i = 0; i < 80; i += 2)
+                 list += QStringLiteral("10.0.%1.0/24\n").arg(i);
+             p.list->setPlainText(list);
+             p.summarise();
+             settle();
+             p.extra.inner->findChild<tarnkit::ui::RowList*>()->setFocus(Qt::TabFocusReason);
          }},
         {"planner-error",
          [](Planner& p) {

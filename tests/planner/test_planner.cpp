@@ -287,7 +287,7 @@ TEST_F(PlannerTest, SummariseShowsTheFindingsThenTheBlocks) {
         EXPECT_NE(label(title), nullptr) << title;
     EXPECT_NE(label("Fix: Remove the duplicate lines."), nullptr);
     EXPECT_NE(label("Lines 1 and 4"), nullptr);  // the duplicates, as evidence
-    EXPECT_NE(label("2 blocks, 256 IPv4 and 1,208,925,819,614,629,174,706,176 IPv6 addresses"),
+    EXPECT_NE(label("2 blocks, 256 IPv4 addresses and 1,208,925,819,614,629,174,706,176 IPv6 addresses"),
               nullptr);
     EXPECT_EQ(status(), "Summarised into 2 blocks.");
     EXPECT_EQ(status_ink(), theme::GOOD);

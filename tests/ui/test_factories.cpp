@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QtTest/QTest>
 #include <memory>
 #include <vector>
 
@@ -266,6 +267,49 @@ TEST(Factories, SelectableLabelsAreReachedByClickInTheEntrysSelectionColours) {
     EXPECT_EQ(value->palette().color(QPalette::HighlightedText), theme::WHITE);
     value->setSelection(0, 3);
     EXPECT_EQ(value->selectedText(), "255");
+}
+
+// The point of a selectable label over its character `at`.
+QPoint over(const QLabel* label, int at) {
+    const QFontMetrics metrics(label->font());
+    const int x = metrics.horizontalAdvance(label->text().left(at)) +
+                  metrics.horizontalAdvance(label->text().at(at)) / 2;
+    return {label->contentsRect().left() + x, label->height() / 2};
+}
+
+TEST(Factories, ADoubleClickSelectsTheWholeValueAndATripleClickTheLine) {
+    struct Case {
+        const char* text;
+        const char* clicked;  // the text is clicked on the first character of this
+        const char* selected;
+    };
+    const Case cases[] = {
+        {"255.255.0.0", "255", "255.255.0.0"},
+        {"255.255.0.0", "0.0", "255.255.0.0"},
+        {"16,777,214", "777", "16,777,214"},
+        {"2001:db8::/48", "db8", "2001:db8::/48"},
+        {"10.0.0.1 \u2013 10.0.0.62", "62", "10.0.0.62"},
+        {"IANA: 0.0.0.0/8, RFC 791", "0.0.0.0", "0.0.0.0/8"},
+        {"Holds 510 usable addresses \u2014 enough for 500, with 10 spare.", "500", "500"},
+        {"every address in it is usable (RFC 3021).", "RFC", "RFC"},
+        {"every address in it is usable (RFC 3021).", "3021", "3021"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Window window({900, 200});
+        QLabel* value = ui::label(window.root, QString::fromUtf8(c.text), theme::INK, theme::MONO);
+        ui::pack(value);
+        ui::make_selectable(value);
+        ui::make_selectable(value);  // once or twice, the same
+        window.root->show();
+        const int at = static_cast<int>(value->text().indexOf(QString::fromUtf8(c.clicked)));
+        ASSERT_GE(at, 0);
+        QTest::mouseDClick(value, Qt::LeftButton, {}, over(value, at + 1));
+        EXPECT_EQ(value->selectedText(), QString::fromUtf8(c.selected));
+        QTest::mousePress(value, Qt::LeftButton, {}, over(value, at + 1));
+        QTest::mouseRelease(value, Qt::LeftButton, {}, over(value, at + 1));
+        EXPECT_EQ(value->selectedText(), value->text());
+    }
 }
 
 TEST(Factories, MenuIsInTheKitsColours) {
