@@ -2,9 +2,13 @@
 #pragma once
 
 #include <QColor>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 class QAbstractScrollArea;
+class QFrame;
+class QPlainTextEdit;
 class QScrollBar;
 class QWidget;
 
@@ -21,5 +25,17 @@ QColor background_of(const QWidget* widget);
 // flat), always shown at its right edge for the full height, no horizontal
 // scrollbar and no frame of its own; returns the scrollbar.
 QScrollBar* vertical_scrollbar(QAbstractScrollArea* area);
+
+// The room around the text of a mono_box, inside its frame: left and right,
+// above and below.
+inline constexpr int MONO_PAD_X = 10;
+inline constexpr int MONO_PAD_Y = 8;
+// The height that a mono_box's text box `lines` lines tall asks for.
+int mono_height(const QPlainTextEdit* text, int lines);
+// A mono_box in `parent` around the text box that `make` creates inside the
+// frame it is given; throws std::invalid_argument for a `wrap` other than
+// "none", "char" and "word", before anything is made.
+QFrame* mono_frame(QWidget* parent, std::string_view wrap,
+                   const std::function<QPlainTextEdit*(QFrame* box)>& make);
 
 }  // namespace tarnkit::ui::detail
