@@ -89,8 +89,10 @@ QString evidence_text(const QVariant& evidence) {
 
 QString line_links(const QString& noun, const std::vector<int>& lines) {
     if (lines.empty()) return {};
+    // In the evidence's CYAN: a label's rich text would take the platform's link colour.
     const auto link = [](const QString& target, const QString& text) {
-        return QStringLiteral("<a href=\"%1\">%2</a>").arg(target, text);
+        return QStringLiteral("<a href=\"%1\" style=\"color: %2;\">%3</a>")
+            .arg(target, theme::CYAN.name(), text);
     };
     const std::size_t named = std::min(lines.size(), static_cast<std::size_t>(LINES_NAMED));
     QString out = noun.toHtmlEscaped() + (lines.size() == 1 ? QString() : QStringLiteral("s"));
@@ -187,10 +189,6 @@ QFrame* finding_row(QWidget* parent, const QString& severity, const QString& tit
         line->setTextFormat(Qt::RichText);
         line->setText(detail::line_links(links.noun, links.lines));
         line->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-        QPalette palette = line->palette();
-        palette.setColor(QPalette::Link, theme::CYAN);
-        palette.setColor(QPalette::LinkVisited, theme::CYAN);
-        line->setPalette(palette);
         QObject::connect(
             line, &QLabel::linkActivated, line,
             [line, title, links, dialog = QPointer<QWidget>()](const QString& target) mutable {
@@ -216,12 +214,13 @@ QWidget* lines_dialog(QWidget* parent, const QString& title, const LineLinks& li
     detail::set_colours(dialog, theme::GROUND, theme::INK);
     dialog->resize(320, 420);
     const QString count = qstring(subnet::grouped(links.lines.size()));
-    pack(label(dialog,
-               QStringLiteral("%1: %2 %3%4. Click one to show it in the list.")
-                   .arg(title, count, links.noun.toLower(),
-                        links.lines.size() == 1 ? QString() : QStringLiteral("s")),
-               theme::INK_2, theme::FONT_SUB),
-         {.fill = Fill::x, .padx = 12, .pady = {12, 8}});
+    QLabel* about = label(dialog,
+                          QStringLiteral("%1: %2 %3%4. Click one to show it in the list.")
+                              .arg(title, count, links.noun.toLower(),
+                                   links.lines.size() == 1 ? QString() : QStringLiteral("s")),
+                          theme::INK_2, theme::FONT_SUB);
+    set_wrap(about, 296);
+    pack(about, {.fill = Fill::x, .padx = 12, .pady = {12, 8}});
     QFrame* buttons = pack(frame(dialog, theme::GROUND),
                            {.side = Side::bottom, .fill = Fill::x, .padx = 12, .pady = 12});
     pack(button(buttons, QStringLiteral("Close"), [dialog] { dialog->close(); }),
