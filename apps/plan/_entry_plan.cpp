@@ -227,6 +227,7 @@ class Planner::CloseGuard : public QObject {
 
 struct Planner::State {
     QLabel* parent_line = nullptr;
+    ui::NumberedText* lines = nullptr;      // the list box, with its line numbers
     std::array<QPushButton*, JOBS> jobs{};  // in JOB_BUTTONS' order
     std::array<QPushButton*, std::size(DOCUMENT_COMMANDS)>
         commands{};  // in DOCUMENT_COMMANDS' order
@@ -292,7 +293,7 @@ Planner::Planner(const fs::path& session)
     });
 
     auto [box, text] = ui::numbered_box(app.body, 9, "none");
-    list = text;
+    list = _state->lines = text;
     list->setAccessibleName(QStringLiteral("Requests or entries"));
     list->setPlaceholderText(list_hint(Job::plan));
     QPalette palette = list->palette();
@@ -419,6 +420,11 @@ void Planner::_describe_parent() {
     }
 }
 
+void Planner::_show_line(int line) {
+    _state->lines->select_line(line);
+    list->setFocus(Qt::OtherFocusReason);
+}
+
 void Planner::_used(Job job) {
     list->setPlaceholderText(list_hint(job));
 }
@@ -429,8 +435,7 @@ void Planner::_refused(const QString& message, Job job) {
         app.say(message, theme::BAD);
         return;
     }
-    list->select_line(*line);
-    list->setFocus(Qt::OtherFocusReason);
+    _show_line(*line);
     const QString text = list->textCursor().selectedText();
     app.say(message + meant_words(job, meant_for(text.toStdString())), theme::BAD);
 }
@@ -499,10 +504,7 @@ void Planner::_show(PlanAnswer answer) {
         ui::finding_row(extra.inner, ui::qstring(f.severity), ui::qstring(f.title),
                         ui::qstring(f.detail),
                         ui::qstring(tarnkit::plan::finding_about(f.kind).fix),
-                        ui::LineLinks{f.lines, [this](int line) {
-                                          list->select_line(line);
-                                          list->setFocus(Qt::OtherFocusReason);
-                                      }});
+                        ui::LineLinks{f.lines, [this](int line) { _show_line(line); }});
     }
     ui::pack(ui::label(extra.inner, ui::qstring(shown.totals()), theme::INK, theme::FONT_B),
              {.anchor = ui::Anchor::w, .pady = Pad{shown.findings().empty() ? 0 : 10, 8}})

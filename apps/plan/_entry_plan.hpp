@@ -39,11 +39,11 @@ class Planner {
     Planner& operator=(const Planner&) = delete;
 
     tarnkit::ui::App app;
-    QLineEdit* parent = nullptr;                // the parent network
-    tarnkit::ui::NumberedText* list = nullptr;  // one request or entry a line
-    QCheckBox* nibble = nullptr;                // IPv6 blocks on nibble boundaries
-    tarnkit::ui::Scroller extra;                // the results area
-    QUndoStack* undo_stack = nullptr;           // the document's edits
+    QLineEdit* parent = nullptr;       // the parent network
+    QPlainTextEdit* list = nullptr;    // one request or entry a line
+    QCheckBox* nibble = nullptr;       // IPv6 blocks on nibble boundaries
+    tarnkit::ui::Scroller extra;       // the results area
+    QUndoStack* undo_stack = nullptr;  // the document's edits
 
     // Places the requests of the list in the document's free space inside
     // the parent, as one step; without a document, in a new one.
@@ -95,6 +95,8 @@ class Planner {
     // Tells of a refusal of `job`; one of a line selects the line in the
     // list box, and says so when the line reads for another job.
     void _refused(const QString& message, Job job);
+    // Selects line `line` of the list box, in view, with the focus.
+    void _show_line(int line);
     // Empties the results area and runs the job, on a worker thread when the
     // list is long; its answer or refusal then fills the window.
     void _run(Job job);
