@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPlainTextEdit>
 #include <QString>
 #include <QVariant>
 #include <any>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "tarnkit/theme.hpp"
 
@@ -21,7 +23,6 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QScrollBar;
@@ -166,6 +167,54 @@ void make_selectable(QLabel* label);
 std::pair<QFrame*, QPlainTextEdit*> mono_box(QWidget* parent, int height = 14,
                                              std::string_view wrap = "none");
 
+// Marks `entry` refused: its outline turns BAD and `message` shows in BAD,
+// FONT_SUB, right under it, laid over whatever lies there (the window leaves
+// refusal_room() for it), until clear_refusal. Marking it again replaces the
+// message. The outline is the kit's entries' own.
+void show_refusal(QLineEdit* entry, const QString& message);
+void clear_refusal(QLineEdit* entry);
+// The message that marks `entry`; empty while it is not marked.
+QString refusal(const QLineEdit* entry);
+// The height, in pixels, that a one-line refusal takes under its entry.
+int refusal_room();
+
+// A monospaced text box, as mono_box makes it, with the number of each line in
+// a gutter at its left (MONO, INK_3). Only the numbers in view are painted,
+// so a text of any length costs the same; a click on a number selects its line.
+class NumberedText : public QPlainTextEdit {
+  public:
+    NumberedText(QWidget* parent, int lines);
+
+    // Selects line `line` (1 for the first; beyond the ends, the first or the
+    // last) whole, and scrolls it into the middle of the view.
+    void select_line(int line);
+    // The line that holds the cursor, counted from 1.
+    int current_line() const;
+    // The gutter, and the numbers it shows now, top to bottom.
+    QWidget* gutter() const { return _gutter; }
+    std::vector<int> numbers_in_view() const;
+
+    QSize sizeHint() const override;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    template <class Each>
+    void _each_number(Each&& each) const;
+    void _fit_gutter();
+    void _paint_gutter(const QRect& area);
+
+    QWidget* _gutter;
+    int _lines;
+    int _digits = 0;
+};
+
+// mono_box with a NumberedText.
+std::pair<QFrame*, NumberedText*> numbered_box(QWidget* parent, int height = 14,
+                                               std::string_view wrap = "none");
+
 // ---- Scrolling area --------------------------------------------------------
 
 // A vertical scrolling area. A Scroller is a light handle on widgets that its
@@ -191,6 +240,19 @@ class Scroller {
 
 QFrame* finding_row(QWidget* parent, const QString& severity, const QString& title,
                     const QString& detail, const QString& fix = {}, const QVariant& evidence = {});
+// The lines of a list that a finding is about, for its evidence line: "Line
+// 7" or "Lines 7, 52 and 126", each number a link that calls `open` with
+// it; past the first 40, "and N more", a link to a dialog of every line.
+struct LineLinks {
+    std::vector<int> lines;  // counted from 1, as the finding lists them
+    std::function<void(int line)> open;
+    QString noun = QStringLiteral("Line");
+};
+QFrame* finding_row(QWidget* parent, const QString& severity, const QString& title,
+                    const QString& detail, const QString& fix, const LineLinks& links);
+// A dialog, owned by `parent`, that lists every line of `links`, each a
+// link; `title` names the finding.
+QWidget* lines_dialog(QWidget* parent, const QString& title, const LineLinks& links);
 // The chosen path, or an empty text when the user cancels. The files offered
 // are "<kind> file (*<extension>)" and all files; a name typed without an
 // extension gets `extension`. Without one, a PDF kind saves ".pdf" and any

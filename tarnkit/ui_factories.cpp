@@ -1,5 +1,6 @@
 // Widget factories: headings, labels, entries, buttons, cards and text boxes
 // in the kit's colours, fonts and spacing.
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -9,7 +10,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegion>
+#include <QStyle>
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -40,17 +45,110 @@ QString css(const QColor& colour) {
     return colour.name(QColor::HexRgb);
 }
 
+// The property of an entry that show_refusal marks, which its style sheet reads.
+constexpr const char* REFUSED = "tarnkit_refused";
+// The space between a refused entry and its message.
+constexpr int REFUSAL_GAP = 2;
+
+// The message under a refused entry: a label of the entry's window, laid over
+// what lies there and placed again whenever the entry or a widget that holds
+// it moves or changes size. Where the entry lies in a scrolling area, the
+// message is cut at the area's edges, as the entry is.
+class RefusalMark : public QObject {
+  public:
+    explicit RefusalMark(QLineEdit* entry) : QObject(entry), _entry(entry) {
+        setObjectName(QLatin1String(REFUSED));
+        _line = label(entry->window(), {}, theme::BAD, theme::FONT_SUB);
+        _line->setObjectName(QStringLiteral("refusal"));
+        _line->setAutoFillBackground(false);
+        _line->setWordWrap(true);
+        _line->setAttribute(Qt::WA_TransparentForMouseEvents);
+        for (QWidget* w = entry; w != nullptr; w = w->parentWidget()) {
+            w->installEventFilter(this);
+            if (w->isWindow()) break;
+        }
+    }
+    ~RefusalMark() override { delete _line; }
+    RefusalMark(const RefusalMark&) = delete;
+    RefusalMark& operator=(const RefusalMark&) = delete;
+
+    QString message() const { return _line ? _line->text() : QString(); }
+    void say(const QString& message) {
+        if (!_line) return;
+        _line->setText(message);
+        _place();
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+                _place();
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    void _place() {
+        if (!_line) return;
+        QWidget* window = _line->parentWidget();
+        if (!_entry->isVisibleTo(window)) {
+            _line->hide();
+            return;
+        }
+        const QPoint at = _entry->mapTo(window, QPoint(0, _entry->height() + REFUSAL_GAP));
+        const int room = std::max(1, window->width() - at.x());
+        const int natural = QFontMetrics(_line->font()).horizontalAdvance(_line->text()) + 2;
+        const int width = std::min(natural, room);
+        _line->setGeometry(at.x(), at.y(), width, _line->heightForWidth(width));
+        // Cut at the edges of each scrolling area that holds the entry.
+        QRect shown = _line->rect();
+        for (QWidget* w = _entry->parentWidget(); w != nullptr && w != window;
+             w = w->parentWidget()) {
+            if (qobject_cast<QAbstractScrollArea*>(w->parentWidget()) != nullptr)
+                shown &= QRect(w->mapTo(window, QPoint(0, 0)) - _line->pos(), w->size());
+        }
+        if (shown == _line->rect())
+            _line->clearMask();
+        else
+            _line->setMask(shown.isEmpty() ? QRegion(0, 0, 1, 1) : QRegion(shown));
+        _line->raise();
+        _line->show();
+    }
+
+    QLineEdit* _entry;
+    QPointer<QLabel> _line;
+};
+
+RefusalMark* mark_of(const QLineEdit* entry) {
+    return entry->findChild<RefusalMark*>(QLatin1String(REFUSED), Qt::FindDirectChildrenOnly);
+}
+
+void set_refused(QLineEdit* entry, bool refused) {
+    if (entry->property(REFUSED).toBool() == refused) return;
+    entry->setProperty(REFUSED, refused);
+    entry->style()->unpolish(entry);
+    entry->style()->polish(entry);
+    entry->update();
+}
+
 // A text box that is `lines` lines tall, with room around its text.
 class MonoText : public QPlainTextEdit {
   public:
     MonoText(QWidget* parent, int lines) : QPlainTextEdit(parent), _lines(lines) {
         // The room around the text is the viewport's margins alone.
         document()->setDocumentMargin(0);
-        setViewportMargins(10, 8, 10, 8);
+        setViewportMargins(detail::MONO_PAD_X, detail::MONO_PAD_Y, detail::MONO_PAD_X,
+                           detail::MONO_PAD_Y);
     }
     QSize sizeHint() const override {
-        const int text = _lines * QFontMetrics(font()).lineSpacing();
-        return {QPlainTextEdit::sizeHint().width(), text + 16 + 2 * frameWidth()};
+        return {QPlainTextEdit::sizeHint().width(), detail::mono_height(this, _lines)};
     }
 
   private:
@@ -135,6 +233,11 @@ QLineEdit* entry(QWidget* parent, int width, std::optional<QChar> show) {
     if (show) sheet += QStringLiteral(" lineedit-password-character: %1;").arg(show->unicode());
     // With the focus the border turns CYAN, the colour of the kit's links.
     sheet += QStringLiteral(" } QLineEdit:focus { border: 1px solid %1; }").arg(css(theme::CYAN));
+    // Refused (show_refusal), the border is BAD, with the focus or without.
+    sheet += QStringLiteral(
+                 " QLineEdit[%1=\"true\"], QLineEdit[%1=\"true\"]:focus"
+                 " { border: 1px solid %2; }")
+                 .arg(QLatin1String(REFUSED), css(theme::BAD));
     result->setStyleSheet(sheet);
     result->setFont(theme::qfont(theme::MONO));
     if (show) result->setEchoMode(QLineEdit::Password);
@@ -237,14 +340,51 @@ void make_selectable(QLabel* label) {
     label->setPalette(palette);
 }
 
+void show_refusal(QLineEdit* entry, const QString& message) {
+    RefusalMark* mark = mark_of(entry);
+    if (mark == nullptr) mark = new RefusalMark(entry);
+    mark->say(message);
+    set_refused(entry, true);
+}
+
+void clear_refusal(QLineEdit* entry) {
+    delete mark_of(entry);
+    set_refused(entry, false);
+}
+
+QString refusal(const QLineEdit* entry) {
+    const RefusalMark* mark = mark_of(entry);
+    return mark ? mark->message() : QString();
+}
+
+int refusal_room() {
+    return REFUSAL_GAP + QFontMetrics(theme::qfont(theme::FONT_SUB)).height();
+}
+
 std::pair<QFrame*, QPlainTextEdit*> mono_box(QWidget* parent, int height, std::string_view wrap) {
+    QPlainTextEdit* text = nullptr;
+    QFrame* box = detail::mono_frame(parent, wrap, [&](QFrame* frame) {
+        return text = new MonoText(frame, std::max(height, 1));
+    });
+    return {box, text};
+}
+
+namespace detail {
+
+int mono_height(const QPlainTextEdit* text, int lines) {
+    return lines * QFontMetrics(text->font()).lineSpacing() + 2 * MONO_PAD_Y +
+           2 * text->frameWidth();
+}
+
+QFrame* mono_frame(QWidget* parent, std::string_view wrap,
+                   const std::function<QPlainTextEdit*(QFrame* box)>& make) {
     if (wrap != "none" && wrap != "char" && wrap != "word") {
         throw std::invalid_argument("Unknown wrap mode \"" + std::string(wrap) +
                                     "\": use none, char or word.");
     }
     QFrame* box = frame(parent, theme::CARD_2, theme::LINE);
-    auto* text = new MonoText(box, std::max(height, 1));
-    detail::vertical_scrollbar(text);
+    QPlainTextEdit* text = make(box);
+    vertical_scrollbar(text);
     text->setFont(theme::qfont(theme::MONO));
     QPalette palette = text->palette();
     palette.setColor(QPalette::Base, theme::CARD_2);
@@ -257,7 +397,9 @@ std::pair<QFrame*, QPlainTextEdit*> mono_box(QWidget* parent, int height, std::s
     text->setWordWrapMode(wrap == "char" ? QTextOption::WrapAnywhere
                                          : QTextOption::WrapAtWordBoundaryOrAnywhere);
     pack(text, {.side = Side::left, .fill = Fill::both, .expand = true});
-    return {box, text};
+    return box;
 }
+
+}  // namespace detail
 
 }  // namespace tarnkit::ui

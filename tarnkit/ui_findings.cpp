@@ -1,12 +1,22 @@
 // Finding rows, the file dialogs and message boxes.
+#include <QAbstractListModel>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QStringList>
+#include <algorithm>
+#include <utility>
+
+#include "tarnkit/subnet.hpp"
 
 #include "tarnkit/ui.hpp"
 #include "tarnkit/ui_findings_evidence.hpp"
+#include "tarnkit/ui_style.hpp"
 
 namespace tarnkit::ui {
 namespace detail {
@@ -77,22 +87,68 @@ QString evidence_text(const QVariant& evidence) {
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), EVIDENCE_LIMIT);
 }
 
+QString line_links(const QString& noun, const std::vector<int>& lines) {
+    if (lines.empty()) return {};
+    // In the evidence's CYAN: a label's rich text would take the platform's link colour.
+    const auto link = [](const QString& target, const QString& text) {
+        return QStringLiteral("<a href=\"%1\" style=\"color: %2;\">%3</a>")
+            .arg(target, theme::CYAN.name(), text);
+    };
+    const std::size_t named = std::min(lines.size(), static_cast<std::size_t>(LINES_NAMED));
+    QString out = noun.toHtmlEscaped() + (lines.size() == 1 ? QString() : QStringLiteral("s"));
+    for (std::size_t i = 0; i < named; ++i) {
+        out += i == 0                  ? QStringLiteral(" ")
+               : i + 1 == lines.size() ? QStringLiteral(" and ")
+                                       : QStringLiteral(", ");
+        out += link(QString::number(i), QString::number(lines[i]));
+    }
+    if (lines.size() > named)
+        out += QStringLiteral(" and ") +
+               link(QLatin1String(MORE_LINES),
+                    qstring(subnet::grouped(lines.size() - named)) + QStringLiteral(" more"));
+    return out;
+}
+
 }  // namespace detail
 
 namespace {
 
 // A wrapped line below the top line of a finding row.
-void row_line(QWidget* parent, const QString& text, const QColor& colour, const theme::Font& font,
-              int above) {
+QLabel* row_line(QWidget* parent, const QString& text, const QColor& colour,
+                 const theme::Font& font, int above) {
     QLabel* line = label(parent, text, colour, font);
     set_wrap(line, 760);
     pack(line, {.fill = Fill::x, .anchor = Anchor::w, .padx = {20, 0}, .pady = {above, 0}});
+    return line;
 }
 
-}  // namespace
+// The rows of the dialog of a finding's lines: "Line 7", one a row, in the
+// order of the finding; made as the list view asks for them.
+class LinesModel : public QAbstractListModel {
+  public:
+    LinesModel(QObject* parent, LineLinks links)
+        : QAbstractListModel(parent), _links(std::move(links)) {}
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(_links.lines.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
+        return _links.noun + QLatin1Char(' ') +
+               QString::number(_links.lines[static_cast<std::size_t>(index.row())]);
+    }
+    void open(const QModelIndex& index) const {
+        if (index.isValid() && _links.open)
+            _links.open(_links.lines[static_cast<std::size_t>(index.row())]);
+    }
 
-QFrame* finding_row(QWidget* parent, const QString& severity, const QString& title,
-                    const QString& detail, const QString& fix, const QVariant& evidence) {
+  private:
+    LineLinks _links;
+};
+
+// The top line, the detail, the evidence that `evidence` adds, and the fix.
+QFrame* build_row(QWidget* parent, const QString& severity, const QString& title,
+                  const QString& detail, const QString& fix,
+                  const std::function<void(QWidget* content)>& evidence) {
     const auto found = theme::SEVERITY.find(severity.toStdString());
     const QColor colour = found != theme::SEVERITY.end() ? found->second : theme::INK_3;
 
@@ -106,13 +162,91 @@ QFrame* finding_row(QWidget* parent, const QString& severity, const QString& tit
     pack(label(top, severity.toUpper(), colour, theme::MONO_S), {.side = Side::right});
 
     row_line(content, detail, theme::INK_2, theme::FONT_SUB, 4);
-    if (const QString text = detail::evidence_text(evidence); !text.isEmpty()) {
-        row_line(content, text, theme::CYAN, theme::MONO_S, 3);
-    }
+    evidence(content);
     if (!fix.isEmpty()) {
         row_line(content, QStringLiteral("Fix: ") + fix, theme::GOOD, theme::FONT_SUB, 3);
     }
     return row;
+}
+
+}  // namespace
+
+QFrame* finding_row(QWidget* parent, const QString& severity, const QString& title,
+                    const QString& detail, const QString& fix, const QVariant& evidence) {
+    return build_row(parent, severity, title, detail, fix, [&](QWidget* content) {
+        if (const QString text = detail::evidence_text(evidence); !text.isEmpty()) {
+            row_line(content, text, theme::CYAN, theme::MONO_S, 3);
+        }
+    });
+}
+
+QFrame* finding_row(QWidget* parent, const QString& severity, const QString& title,
+                    const QString& detail, const QString& fix, const LineLinks& links) {
+    return build_row(parent, severity, title, detail, fix, [&](QWidget* content) {
+        if (links.lines.empty()) return;
+        QLabel* line = row_line(content, {}, theme::CYAN, theme::MONO_S, 3);
+        line->setObjectName(QStringLiteral("line_links"));
+        line->setTextFormat(Qt::RichText);
+        line->setText(detail::line_links(links.noun, links.lines));
+        line->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        QObject::connect(
+            line, &QLabel::linkActivated, line,
+            [line, title, links, dialog = QPointer<QWidget>()](const QString& target) mutable {
+                if (target == QLatin1String(detail::MORE_LINES)) {
+                    if (!dialog) dialog = lines_dialog(line, title, links);
+                    dialog->show();
+                    dialog->raise();
+                    dialog->activateWindow();
+                    return;
+                }
+                bool read = false;
+                const auto index = static_cast<std::size_t>(target.toInt(&read));
+                if (read && index < links.lines.size() && links.open)
+                    links.open(links.lines[index]);
+            });
+    });
+}
+
+QWidget* lines_dialog(QWidget* parent, const QString& title, const LineLinks& links) {
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("lines_dialog"));
+    dialog->setWindowTitle(title);
+    detail::set_colours(dialog, theme::GROUND, theme::INK);
+    dialog->resize(320, 420);
+    const QString count = qstring(subnet::grouped(links.lines.size()));
+    QLabel* about = label(dialog,
+                          QStringLiteral("%1: %2 %3%4. Click one to show it in the list.")
+                              .arg(title, count, links.noun.toLower(),
+                                   links.lines.size() == 1 ? QString() : QStringLiteral("s")),
+                          theme::INK_2, theme::FONT_SUB);
+    set_wrap(about, 296);
+    pack(about, {.fill = Fill::x, .padx = 12, .pady = {12, 8}});
+    QFrame* buttons = pack(frame(dialog, theme::GROUND),
+                           {.side = Side::bottom, .fill = Fill::x, .padx = 12, .pady = 12});
+    pack(button(buttons, QStringLiteral("Close"), [dialog] { dialog->close(); }),
+         {.side = Side::right});
+    auto* view = new QListView(dialog);
+    view->setObjectName(QStringLiteral("lines"));
+    auto* model = new LinesModel(view, links);
+    view->setModel(model);
+    view->setUniformItemSizes(true);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setFont(theme::qfont(theme::MONO));
+    view->viewport()->setCursor(Qt::PointingHandCursor);
+    view->setAccessibleName(title);
+    detail::vertical_scrollbar(view);
+    view->setStyleSheet(
+        QStringLiteral("QListView { background-color: %1; color: %2; border: 1px solid %3; }"
+                       " QListView::item { padding: 2px 10px; }"
+                       " QListView::item:hover { color: %4; }"
+                       " QListView::item:selected { background-color: %5; color: %6; }")
+            .arg(theme::CARD_2.name(), theme::CYAN.name(), theme::LINE.name(), theme::INK.name(),
+                 theme::BLUE.name(), theme::WHITE.name()));
+    const auto open = [model](const QModelIndex& index) { model->open(index); };
+    QObject::connect(view, &QListView::clicked, view, open);
+    QObject::connect(view, &QListView::activated, view, open);
+    pack(view, {.fill = Fill::both, .expand = true, .padx = 12});
+    return dialog;
 }
 
 namespace {

@@ -2,10 +2,14 @@
 #pragma once
 
 #include <QColor>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 class QAbstractScrollArea;
 class QScrollArea;
+class QFrame;
+class QPlainTextEdit;
 class QScrollBar;
 class QWidget;
 
@@ -29,5 +33,16 @@ QScrollBar* vertical_scrollbar(QAbstractScrollArea* area);
 // no more than the page's height: at its foot, the page shows the scroller
 // whole, and what lies above it has scrolled away.
 QScrollArea* page(QWidget* parent, QWidget* content);
+// The room around the text of a mono_box, inside its frame: left and right,
+// above and below.
+inline constexpr int MONO_PAD_X = 10;
+inline constexpr int MONO_PAD_Y = 8;
+// The height that a mono_box's text box `lines` lines tall asks for.
+int mono_height(const QPlainTextEdit* text, int lines);
+// A mono_box in `parent` around the text box that `make` creates inside the
+// frame it is given; throws std::invalid_argument for a `wrap` other than
+// "none", "char" and "word", before anything is made.
+QFrame* mono_frame(QWidget* parent, std::string_view wrap,
+                   const std::function<QPlainTextEdit*(QFrame* box)>& make);
 
 }  // namespace tarnkit::ui::detail

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUndoStack>
@@ -59,10 +60,47 @@ const QString DEFAULT_LIST = QStringLiteral(
     "Servers 120\n"
     "Management 14\n");
 
-const QString HINT = QStringLiteral(
-    "One a line. To plan: a name and a host count (Servers 60) or a prefix length "
-    "(Uplink /30). To summarise or find free space: a network (10.0.0.0/24), an "
-    "address (10.0.0.5) or a range (10.0.0.1-10.0.0.9). # starts a comment.");
+// The list box's hint while it is empty: the lines of the job last used.
+QString list_hint(Job job) {
+    const QString entries = QStringLiteral(
+        "a network (10.0.0.0/24), an address (10.0.0.5) or a range (10.0.0.1-10.0.0.9).");
+    const QString comments = QStringLiteral(" # starts a comment; blank lines are skipped.");
+    switch (job) {
+        case Job::summarise:
+            return QStringLiteral("To summarise, one entry a line: ") + entries + comments;
+        case Job::free:
+            return QStringLiteral(
+                       "The space in use, one entry a line, to find what the parent "
+                       "has free: ") +
+                   entries + comments;
+        default:
+            return QStringLiteral(
+                       "Requests to plan, one a line: a name and a host count (Servers 60), a "
+                       "host count alone (60), a name and a prefix length (Uplink /30), or a "
+                       "name and a network (DMZ 10.0.5.0/24).") +
+                   comments;
+    }
+}
+
+// What a refusal of a line adds when the line reads as the other kind of
+// list: a request pressed as Summarise or Free space, an entry as Plan.
+QString meant_words(Job pressed, Job meant) {
+    if (meant == Job::plan && (pressed == Job::summarise || pressed == Job::free))
+        return QStringLiteral(" This line reads as a request: press Plan to place it.");
+    if (meant == Job::summarise && pressed == Job::plan)
+        return QStringLiteral(
+            " This line reads as a network, an address or a range: press Summarise or Free "
+            "space to work on it.");
+    return {};
+}
+
+// The line that a refusal "Line N: ..." names; none for another refusal.
+std::optional<int> refused_line(const QString& message) {
+    static const QRegularExpression line(QStringLiteral("^Line ([0-9]{1,9}): "));
+    const QRegularExpressionMatch match = line.match(message);
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(1).toInt();
+}
 
 const QString APP_TITLE = QStringLiteral("Tarnwick Address Planner");
 const QString UNTITLED = QStringLiteral("Untitled plan");
@@ -190,6 +228,7 @@ class Planner::CloseGuard : public QObject {
 
 struct Planner::State {
     QLabel* parent_line = nullptr;
+    ui::NumberedText* lines = nullptr;      // the list box, with its line numbers
     std::array<QPushButton*, JOBS> jobs{};  // in JOB_BUTTONS' order
     std::array<QPushButton*, std::size(DOCUMENT_COMMANDS)>
         commands{};  // in DOCUMENT_COMMANDS' order
@@ -239,8 +278,9 @@ Planner::Planner(const fs::path& session)
     app.badge(QStringLiteral("Offline"), theme::GOOD);
     undo_stack = _state->model.undo_stack();
 
-    QFrame* bar =
-        ui::pack(ui::frame(app.body, theme::GROUND), {.fill = Fill::x, .pady = Pad{0, 4}});
+    // Below the bar, room for a refusal of the parent under its entry.
+    QFrame* bar = ui::pack(ui::frame(app.body, theme::GROUND),
+                           {.fill = Fill::x, .pady = Pad{0, ui::refusal_room()}});
     ui::pack(ui::label(bar, QStringLiteral("Parent"), theme::INK_2, theme::FONT_B),
              {.side = Side::left, .padx = Pad{0, 10}});
     parent = ui::entry(bar, 32);
@@ -253,10 +293,10 @@ Planner::Planner(const fs::path& session)
         _edited();
     });
 
-    auto [box, text] = ui::mono_box(app.body, 9, "none");
-    list = text;
+    auto [box, text] = ui::numbered_box(app.body, 9, "none");
+    list = _state->lines = text;
     list->setAccessibleName(QStringLiteral("Requests or entries"));
-    list->setPlaceholderText(HINT);
+    list->setPlaceholderText(list_hint(Job::plan));
     QPalette palette = list->palette();
     palette.setColor(QPalette::PlaceholderText, theme::INK_3);
     list->setPalette(palette);
@@ -374,10 +414,31 @@ void Planner::_describe_parent() {
     try {
         _state->parent_line->setText(parent_line(parent->text()));
         set_ink(_state->parent_line, theme::INK_2);
+        ui::clear_refusal(parent);
     } catch (const tarnkit::InputError& error) {
-        _state->parent_line->setText(QString::fromUtf8(error.what()));
-        set_ink(_state->parent_line, theme::BAD);
+        _state->parent_line->clear();
+        ui::show_refusal(parent, QString::fromUtf8(error.what()));
     }
+}
+
+void Planner::_show_line(int line) {
+    _state->lines->select_line(line);
+    list->setFocus(Qt::OtherFocusReason);
+}
+
+void Planner::_used(Job job) {
+    list->setPlaceholderText(list_hint(job));
+}
+
+void Planner::_refused(const QString& message, Job job) {
+    const std::optional<int> line = refused_line(message);
+    if (!line) {
+        app.say(message, theme::BAD);
+        return;
+    }
+    _show_line(*line);
+    const QString text = list->textCursor().selectedText();
+    app.say(message + meant_words(job, meant_for(text.toStdString())), theme::BAD);
 }
 
 // The list box's text for a job. A list that could not be kept in the
@@ -392,6 +453,7 @@ std::string Planner::_job_list() const {
 }
 
 void Planner::_run(Job job) {
+    _used(job);
     QPushButton* button = _state->jobs[index_of(job)];
     JobInput input{job, parent->text().toStdString(), {}, nibble->isChecked()};
     try {
@@ -408,14 +470,14 @@ void Planner::_run(Job job) {
         try {
             _show(work_out(input));
         } catch (const tarnkit::InputError& error) {
-            app.say(QString::fromUtf8(error.what()), theme::BAD);
+            _refused(QString::fromUtf8(error.what()), job);
         }
         return;
     }
     for (QPushButton* other : _state->buttons())
         if (other != button) other->setEnabled(false);
     app.work([input = std::move(input)] { return std::any(work_out(input)); },
-             [this](std::any result, std::exception_ptr error) {
+             [this, job](std::any result, std::exception_ptr error) {
                  for (QPushButton* other : _state->buttons())
                      other->setEnabled(true);
                  if (!error) {
@@ -425,7 +487,7 @@ void Planner::_run(Job job) {
                  try {
                      std::rethrow_exception(error);
                  } catch (const tarnkit::InputError& refusal) {
-                     app.say(QString::fromUtf8(refusal.what()), theme::BAD);
+                     _refused(QString::fromUtf8(refusal.what()), job);
                  } catch (const std::exception& failure) {
                      app.say(QStringLiteral("The job failed: ") + QString::fromUtf8(failure.what()),
                              theme::BAD);
@@ -441,7 +503,8 @@ void Planner::_show(PlanAnswer answer) {
     for (const tarnkit::plan::Finding& f : shown.findings()) {
         ui::finding_row(extra.inner, ui::qstring(f.severity), ui::qstring(f.title),
                         ui::qstring(f.detail),
-                        ui::qstring(tarnkit::plan::finding_about(f.kind).fix), lines_text(f.lines));
+                        ui::qstring(tarnkit::plan::finding_about(f.kind).fix),
+                        ui::LineLinks{f.lines, [this](int line) { _show_line(line); }});
     }
     ui::pack(ui::label(extra.inner, ui::qstring(shown.totals()), theme::INK, theme::FONT_B),
              {.anchor = ui::Anchor::w, .pady = Pad{shown.findings().empty() ? 0 : 10, 8}})
@@ -565,6 +628,7 @@ QString blocks_text(std::size_t n) {
 }  // namespace
 
 void Planner::plan() {
+    _used(Job::plan);
     std::optional<tarnkit::ip::Network> network;
     std::string requests;
     try {
@@ -583,7 +647,7 @@ void Planner::plan() {
             [this](const std::string& text) { list->setPlainText(ui::qstring(text)); });
     } catch (const tarnkit::InputError& error) {
         if (started) _take_document(std::nullopt, {}, false, false);
-        app.say(QString::fromUtf8(error.what()), theme::BAD);
+        _refused(QString::fromUtf8(error.what()), Job::plan);
         return;
     }
     if (!_state->view) _show_document();

@@ -90,6 +90,13 @@ class Planner {
     class CloseGuard;
 
     void _describe_parent();
+    // A job is pressed: the list box's hint tells of its lines.
+    void _used(Job job);
+    // Tells of a refusal of `job`; one of a line selects the line in the
+    // list box, and says so when the line reads for another job.
+    void _refused(const QString& message, Job job);
+    // Selects line `line` of the list box, in view, with the focus.
+    void _show_line(int line);
     // Empties the results area and runs the job, on a worker thread when the
     // list is long; its answer or refusal then fills the window.
     void _run(Job job);

@@ -192,3 +192,27 @@ PlanAnswer work_out(const JobInput& input) {
     if (row == nullptr) throw std::invalid_argument("work_out: no job to work out");
     return {row->work(input)};
 }
+
+namespace {
+
+template <class Read>
+bool reads(Read read) {
+    try {
+        read();
+        return true;
+    } catch (const tarnkit::InputError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+Job meant_for(std::string_view line) {
+    // A request of any size and any exact block reads in the whole of its
+    // family's space.
+    const bool request = reads([&] { plan::allocate("0.0.0.0/0", line); }) ||
+                         reads([&] { plan::allocate("::/0", line); });
+    const bool entry = reads([&] { plan::summarise(line); });
+    if (request == entry) return Job::none;
+    return request ? Job::plan : Job::summarise;
+}

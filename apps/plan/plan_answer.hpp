@@ -64,3 +64,8 @@ struct PlanAnswer {
 
 // Runs the job; `input.job` is one of the three. Throws InputError for bad input.
 PlanAnswer work_out(const JobInput& input);
+
+// The job that one line of a list reads for: plan for a request ("Servers
+// 60"), summarise for an entry of a list (a network, an address or a range);
+// none for a line that reads as both, or as neither.
+Job meant_for(std::string_view line);

@@ -135,14 +135,27 @@ QString in_sentence(const QString& caption) {
 }
 
 // Runs one call into the arithmetic. A refusal goes to the status line in BAD
-// and gives nothing back.
-template <class Call>
-auto attempt(ui::App& app, Call call) -> std::optional<decltype(call())> {
+// and under the entry that `refused` names, and gives nothing back.
+template <class Call, class Refused>
+auto attempt(ui::App& app, Call call, Refused refused) -> std::optional<decltype(call())> {
     try {
         return call();
     } catch (const tarnkit::InputError& error) {
-        app.say(QString::fromUtf8(error.what()), theme::BAD);
+        const QString message = QString::fromUtf8(error.what());
+        app.say(message, theme::BAD);
+        ui::show_refusal(refused(), message);
         return std::nullopt;
+    }
+}
+
+// Whether the tools read `text` as a network (they read it as typed, without
+// the description's mask form).
+bool tools_read(const QLineEdit* entry) {
+    try {
+        tarnkit::ip::read_network(entry->text().toStdString());
+        return true;
+    } catch (const tarnkit::InputError&) {
+        return false;
     }
 }
 
@@ -221,6 +234,10 @@ Calculator::Calculator()
     new_prefix->setText(QStringLiteral("26"));
     new_prefix->setAccessibleName(QStringLiteral("New prefix length"));
     ui::pack(new_prefix, {.side = Side::left, .padx = 6, .ipady = 3});
+    // The tools' entries are read when their button is pressed: a refusal's
+    // mark goes as soon as the text is mended.
+    QObject::connect(new_prefix, &QLineEdit::textEdited, new_prefix,
+                     [this] { ui::clear_refusal(new_prefix); });
     ui::pack(ui::button(split_row, QStringLiteral("Split"), [this] { split(); }),
              {.side = Side::left});
 
@@ -234,6 +251,7 @@ Calculator::Calculator()
     hosts->setText(QStringLiteral("500"));
     hosts->setAccessibleName(QStringLiteral("Number of hosts"));
     ui::pack(hosts, {.side = Side::left, .ipady = 3});
+    QObject::connect(hosts, &QLineEdit::textEdited, hosts, [this] { ui::clear_refusal(hosts); });
     ui::pack(ui::label(fit_row, QStringLiteral(" hosts"), theme::INK_2, theme::FONT),
              {.side = Side::left, .padx = Pad{4, 8}});
     ui::pack(ui::button(fit_row, QStringLiteral("Work it out"), [this] { fit(); }),
@@ -250,14 +268,29 @@ Calculator::Calculator()
 }
 
 void Calculator::calculate() {
-    const auto found = attempt(app, [&] { return subnet::describe(entry->text().toStdString()); });
+    const auto found = attempt(
+        app, [&] { return subnet::describe(entry->text().toStdString()); },
+        [this] {
+            _tool_refused.clear();
+            return entry;
+        });
     if (found) return show_description(*found);
+    // The area keeps the height of the last description, so that the tools
+    // below stay where they are until the text reads again.
+    const int kept = std::max(main->minimumHeight(), main->sizeHint().height());
     ui::clear(main);
+    main->setMinimumHeight(kept);
     _shown.clear();
 }
 
 void Calculator::show_description(const subnet::NetworkDescription& d) {
+    // A tool's refusal of the network stays until the text changes.
+    if (_tool_refused.isNull() || entry->text() != _tool_refused) {
+        ui::clear_refusal(entry);
+        _tool_refused = QString();
+    }
     ui::clear(main);
+    main->setMinimumHeight(0);
     _shown.clear();
     QFrame* box = ui::pack(ui::frame(main, theme::CARD, theme::LINE), {.fill = Fill::x});
     QFrame* content =
@@ -398,12 +431,30 @@ void Calculator::_copy(const QString& text, const QString& what) {
     app.say(QStringLiteral("Copied ") + what, theme::GOOD);
 }
 
+QLineEdit* Calculator::_refused_by_tool(QLineEdit* own) {
+    if (tools_read(entry)) return own;
+    _tool_refused = entry->text();
+    return entry;
+}
+
+void Calculator::_tool_read(QLineEdit* own) {
+    ui::clear_refusal(own);
+    if (!_tool_refused.isNull()) {
+        ui::clear_refusal(entry);
+        _tool_refused = QString();
+    }
+}
+
 void Calculator::split() {
     extra.clear();
-    auto subnets = attempt(app, [&] {
-        return subnet::split(entry->text().toStdString(), new_prefix->text().toStdString());
-    });
+    auto subnets = attempt(
+        app,
+        [&] {
+            return subnet::split(entry->text().toStdString(), new_prefix->text().toStdString());
+        },
+        [this] { return _refused_by_tool(new_prefix); });
     if (!subnets) return;
+    _tool_read(new_prefix);
     const auto count = static_cast<qsizetype>(subnets->size());
     // The new prefix as typed, after the one slash: "26" and "/26" alike.
     const QString typed = new_prefix->text();
@@ -424,8 +475,10 @@ void Calculator::split() {
 void Calculator::fit() {
     extra.clear();
     const auto found = attempt(
-        app, [&] { return subnet::fit(entry->text().toStdString(), hosts->text().toStdString()); });
+        app, [&] { return subnet::fit(entry->text().toStdString(), hosts->text().toStdString()); },
+        [this] { return _refused_by_tool(hosts); });
     if (!found) return;
+    _tool_read(hosts);
     const subnet::NetworkDescription& d = *found;
     const subnet::Count spare = d.usable - subnet::host_count(hosts->text().toStdString());
 

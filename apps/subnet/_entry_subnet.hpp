@@ -59,6 +59,14 @@ class Calculator {
     QLabel* _fact_line(QWidget* content, const QString& text, const QString& caption,
                        const QString& value, const QString& name);
 
+    // The entry that a tool's refusal is about: the network entry when the
+    // tools cannot read it as a network (its text then kept in
+    // _tool_refused), else the tool's `own`.
+    QLineEdit* _refused_by_tool(QLineEdit* own);
+    // After a tool has read its inputs: no refusal marks them.
+    void _tool_read(QLineEdit* own);
+
     QObject* _copy_watcher = nullptr;  // Ctrl+C in a selectable label
+    QString _tool_refused;             // the network as a tool refused it; null for none
     std::vector<std::pair<QString, QString>> _shown;
 };

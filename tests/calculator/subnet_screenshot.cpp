@@ -1,9 +1,10 @@
 // Writes PNGs of the calculator's real window, offscreen, for a person to
 // look at: the default view, an IPv6 network, the largest split scrolled to
-// its middle, a fit, an error in the status line, selected rows in the
-// focused list, the focus mark on a button, a laptop's screen, a short window
-// scrolled to its rows, and the two context menus (drawn over the window
-// where they open).
+// its middle, a fit, a refused network, prefix and host count, each marked
+// under its entry and in the status line, selected rows in the focused list,
+// the focus mark on a button, a laptop's screen, a short window scrolled to
+// its rows, and the two context menus (drawn over the window where they
+// open).
 // Usage: subnet_screenshot [OUTPUT_DIR]   (default: screenshots)
 #include <QApplication>
 #include <QLabel>
@@ -111,6 +112,18 @@ int main(int argc, char** argv) {
          [](Calculator& c) -> QWidget* {
              c.entry->setText(QStringLiteral("192.168."));
              c.calculate();
+             return nullptr;
+         }},
+        {"subnet-refused-prefix",
+         [](Calculator& c) -> QWidget* {
+             // A refusal under the split card's entry, the description kept.
+             c.new_prefix->setText(QStringLiteral("2x"));
+             c.split();
+             return nullptr;
+         }},
+        {"subnet-refused-hosts",
+         [](Calculator& c) -> QWidget* {
+             c.fit();  // 500 hosts do not fit in 192.168.1.0/24
              return nullptr;
          }},
         {"subnet-selection",

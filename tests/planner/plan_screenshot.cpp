@@ -1,11 +1,14 @@
 // Writes PNGs of the planner's real window, offscreen, for a person to look
 // at: a plan of the example requests, a summary with findings, free space, a
 // summary of more blocks than one page of rows, a laptop's screen, a short
-// window scrolled to its rows, and a refusal. The inputs are
-// kept in a throwaway per-user folder.
+// window scrolled to its rows, a refusal, a refused parent, requests pressed
+// as Summarise, the hint after Summarise, a finding's line links with one of
+// them followed, and the dialog of all a finding's lines. The inputs are kept
+// in a throwaway per-user folder.
 // Usage: plan_screenshot [OUTPUT_DIR]   (default: screenshots)
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -93,7 +96,51 @@ int main(int argc, char** argv) {
              p.list->setPlainText(QStringLiteral("Office 500\nServers lots\n"));
              p.plan();
          }},
+        {"planner-parent-refused",
+         [](Planner& p) { p.parent->setText(QStringLiteral("10.0.0.0/33")); }},
+        {"planner-meant-for-plan",
+         [](Planner& p) {
+             // Requests pressed as Summarise: line 2 selected, the status tells.
+             p.list->setPlainText(QStringLiteral("# the office\nServers 60\nPrinters 10\n"));
+             p.summarise();
+         }},
+        {"planner-summarise-hint",
+         [](Planner& p) {
+             p.list->clear();
+             p.summarise();
+         }},
+        {"planner-line-links",
+         [](Planner& p) {
+             // 120 lines, 60 of them duplicates: the finding names 40 and
+             // links "20 more"; its line 52 clicked.
+             QString list;
+             for (int i = 0; i < 120; ++i)
+                 list += QStringLiteral("10.0.%1.0/24\n").arg(i % 60);
+             p.list->setPlainText(list);
+             p.summarise();
+             settle();
+             auto* links = p.extra.inner->findChild<QLabel*>(QStringLiteral("line_links"));
+             if (links != nullptr) emit links->linkActivated(QStringLiteral("51"));
+         }},
     };
+    {
+        // The dialog of every line of a finding, as "and N more" opens it.
+        std::filesystem::remove_all(appdata.path().toStdString());
+        Planner planner;
+        settle();
+        std::vector<int> lines;
+        for (int i = 1; i <= 5000; ++i)
+            lines.push_back(i * 3);
+        QWidget* dialog = tarnkit::ui::lines_dialog(
+            planner.app.root, QStringLiteral("Duplicate entries"), {lines, [](int) {}});
+        dialog->show();
+        settle();
+        const std::filesystem::path file = out / "planner-lines-dialog.png";
+        if (!dialog->grab().save(QString::fromStdString(file.string()))) {
+            std::fprintf(stderr, "could not write %s\n", file.string().c_str());
+            return 1;
+        }
+    }
     for (const auto& shot : shots) {
         std::filesystem::remove_all(appdata.path().toStdString());
         Planner planner;

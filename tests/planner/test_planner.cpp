@@ -8,14 +8,17 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QUndoStack>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +38,7 @@
 #include "tarnkit/plan_document.hpp"
 #include "tarnkit/report.hpp"
 #include "tarnkit/tarnkit.hpp"
+#include "tarnkit/ui.hpp"
 
 // Readable QStrings in GoogleTest's messages.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -174,6 +178,19 @@ class PlannerTest : public ::testing::Test {
         return nullptr;
     }
     PlanTable* table() const { return planner->extra.inner->findChild<PlanTable*>(); }
+    // The evidence line of line links that reads `text`, or null.
+    QLabel* evidence(const QString& text) const {
+        for (QLabel* l : planner->extra.inner->findChildren<QLabel*>("line_links"))
+            if (QTextDocumentFragment::fromHtml(l->text()).toPlainText() == text) return l;
+        return nullptr;
+    }
+    tarnkit::ui::NumberedText* lines() const {
+        return dynamic_cast<tarnkit::ui::NumberedText*>(planner->list);
+    }
+    // The line selected in the list box, as its number and text.
+    std::pair<int, QString> selected_line() const {
+        return {lines()->current_line(), planner->list->textCursor().selectedText()};
+    }
     // The results area's row of the finding titled `title` (null for none),
     // and the "Fix: " lines it shows.
     QWidget* finding_row(const QString& title) const {
@@ -286,9 +303,10 @@ TEST_F(PlannerTest, SummariseShowsTheFindingsThenTheBlocks) {
     for (const char* title : {"Duplicate entries", "Host bits set", "Inside another entry"})
         EXPECT_NE(label(title), nullptr) << title;
     EXPECT_NE(label("Fix: Remove the duplicate lines."), nullptr);
-    EXPECT_NE(label("Lines 1 and 4"), nullptr);  // the duplicates, as evidence
-    EXPECT_NE(label("2 blocks, 256 IPv4 addresses and 1,208,925,819,614,629,174,706,176 IPv6 addresses"),
-              nullptr);
+    EXPECT_NE(evidence("Lines 1 and 4"), nullptr);  // the duplicates, as evidence
+    EXPECT_NE(
+        label("2 blocks, 256 IPv4 addresses and 1,208,925,819,614,629,174,706,176 IPv6 addresses"),
+        nullptr);
     EXPECT_EQ(status(), "Summarised into 2 blocks.");
     EXPECT_EQ(status_ink(), theme::GOOD);
 }
@@ -401,6 +419,151 @@ TEST_F(PlannerTest, LongListsAreWorkedOnAWorkerWithTheButtonsHeld) {
     EXPECT_EQ(status(), "Line 5001: nonsense is not an IPv4 or IPv6 address.");
     EXPECT_EQ(status_ink(), theme::BAD);
     EXPECT_EQ(results(), 0);
+}
+
+TEST_F(PlannerTest, ARefusedParentIsMarkedUnderItsEntryUntilItReads) {
+    const QString described =
+        QString::fromUtf8("10.0.0.0/16  \u00b7  65,536 addresses  \u00b7  private (RFC 1918)");
+    planner->parent->setText("10.0.0.0/33");
+    EXPECT_EQ(tarnkit::ui::refusal(planner->parent), "An IPv4 prefix length is 0 to 32, not 33.");
+    EXPECT_EQ(label(described), nullptr);
+    // The status line tells of refusals as before: of the jobs, not of typing.
+    EXPECT_NE(status_ink(), theme::BAD);
+    planner->parent->setText("10.0.0.0/16");
+    EXPECT_TRUE(tarnkit::ui::refusal(planner->parent).isEmpty());
+    EXPECT_NE(label(described), nullptr);
+}
+
+// A refusal "Line N: ..." selects line N in the box, in view; when the line
+// reads for another job, the status line says so after the refusal.
+TEST_F(PlannerTest, ARefusedLineIsSelectedAndSaysWhichJobItReadsFor) {
+    const QString request = " This line reads as a request: press Plan to place it.";
+    const QString entry =
+        " This line reads as a network, an address or a range: press Summarise or Free space to "
+        "work on it.";
+    struct Case {
+        QString list;
+        void (Planner::*job)();
+        int line;
+        QString words;
+    };
+    const Case cases[] = {
+        {"# the office\nServers 60\nPrinters 10\n", &Planner::summarise, 2, request},
+        {"10.0.0.0/24\n60\n", &Planner::free_space, 2, request},
+        {"Office 500\n10.0.0.1-10.0.0.9\n", &Planner::plan, 2, entry},
+        {"10.0.0.0/24\nnonsense\n", &Planner::summarise, 2, ""},
+        {"Lab 20\nServers lots\n", &Planner::plan, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list.toStdString());
+        open_fresh();
+        planner->list->setPlainText(c.list);
+        planner->parent->setFocus();
+        (planner.get()->*c.job)();
+        const QString text = c.list.split('\n')[c.line - 1];
+        EXPECT_EQ(selected_line(), std::make_pair(c.line, text));
+        EXPECT_TRUE(planner->list->hasFocus());
+        EXPECT_EQ(status_ink(), theme::BAD);
+        ASSERT_TRUE(status().startsWith(QStringLiteral("Line %1: ").arg(c.line)));
+        // The refusal itself first, as the kit words it.
+        std::string refusal;
+        try {
+            if (c.job == &Planner::plan)
+                plan::place(plan::Document{plan::read_parent("10.0.0.0/16"), false, {}},
+                            c.list.toStdString());
+            else
+                plan::summarise(c.list.toStdString());
+        } catch (const tarnkit::InputError& error) {
+            refusal = error.what();
+        }
+        EXPECT_EQ(status(), QString::fromStdString(refusal) + c.words);
+    }
+    // Far down a long list, worked on the worker, the line is brought into view.
+    QString list;
+    for (int i = 0; i < 5000; ++i)
+        list += QStringLiteral("10.%1.%2.0/24\n").arg(i / 256).arg(i % 256);
+    list += "Servers 60\n";
+    planner->list->setPlainText(list);
+    planner->summarise();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button("Summarise") != nullptr; }, 10000));
+    QApplication::processEvents();
+    EXPECT_EQ(selected_line(), std::make_pair(5001, QStringLiteral("Servers 60")));
+    const std::vector<int> shown = lines()->numbers_in_view();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), 5001), shown.end());
+    EXPECT_TRUE(status().endsWith(request));
+}
+
+TEST_F(PlannerTest, AFindingsLineNumbersSelectTheirLines) {
+    // 50 networks, each twice: "Duplicate entries" names 40 lines, links 60 more.
+    QString list;
+    for (int i = 0; i < 100; ++i)
+        list += QStringLiteral("10.0.%1.0/24\n").arg(i % 50);
+    planner->list->setPlainText(list);
+    planner->summarise();
+    QLabel* links = nullptr;
+    for (QLabel* l : planner->extra.inner->findChildren<QLabel*>("line_links"))
+        if (QTextDocumentFragment::fromHtml(l->text()).toPlainText().endsWith(" and 60 more"))
+            links = l;
+    ASSERT_NE(links, nullptr);
+    emit links->linkActivated("2");  // the third line named: 3
+    EXPECT_EQ(selected_line(), std::make_pair(3, QStringLiteral("10.0.2.0/24")));
+    EXPECT_TRUE(planner->list->hasFocus());
+    emit links->linkActivated("more");
+    auto* view = links->findChild<QListView*>("lines");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->model()->rowCount(), 100);
+    emit view->clicked(view->model()->index(99, 0));
+    EXPECT_EQ(selected_line(), std::make_pair(100, QStringLiteral("10.0.49.0/24")));
+}
+
+TEST_F(PlannerTest, TheEmptyListsHintTellsTheLinesOfTheJobLastUsed) {
+    struct Case {
+        void (Planner::*job)();
+        std::vector<const char*> words;
+    };
+    const Case cases[] = {
+        {&Planner::summarise, {"summarise", "10.0.0.0/24", "10.0.0.5", "10.0.0.1-10.0.0.9", "#"}},
+        {&Planner::free_space, {"free", "10.0.0.0/24", "10.0.0.5", "10.0.0.1-10.0.0.9", "#"}},
+        {&Planner::plan, {"Servers 60", "(60)", "Uplink /30", "DMZ 10.0.5.0/24", "#"}},
+    };
+    const auto tells = [&](const std::vector<const char*>& words) {
+        for (const char* word : words)
+            EXPECT_TRUE(planner->list->placeholderText().contains(word)) << word;
+    };
+    tells(cases[2].words);  // Plan at first
+    for (const Case& c : cases) {
+        planner->list->clear();
+        (planner.get()->*c.job)();
+        tells(c.words);
+    }
+    // Kept with the session: a window that runs Summarise again tells of its lines.
+    planner->list->setPlainText("10.0.0.0/24\n");
+    planner->summarise();
+    open();
+    tells(cases[0].words);
+}
+
+TEST(MeantFor, ALineReadsAsARequestAsAnEntryOrAsBoth) {
+    struct Case {
+        const char* line;
+        Job job;
+    };
+    const Case cases[] = {
+        {"Servers 60", Job::plan},
+        {"60", Job::plan},
+        {"Uplink /30", Job::plan},
+        {"DMZ 2001:db8::/64", Job::plan},
+        {"10.0.0.1-10.0.0.9", Job::summarise},
+        // Spaced, a range is also a request named "10.0.0.1 –" for 10.0.0.9.
+        {"10.0.0.1 \u2013 10.0.0.9", Job::none},
+        {"10.0.0.5/24", Job::summarise},  // host bits: a finding of a list, refused in a plan
+        {"10.0.0.0/24", Job::none},       // an exact block as well
+        {"2001:db8::/48", Job::none},
+        {"nonsense", Job::none},
+        {"Servers lots", Job::none},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(meant_for(c.line), c.job) << c.line;
 }
 
 TEST_F(PlannerTest, TheInputsAndTheLastJobAreKeptBetweenRuns) {

@@ -1,18 +1,23 @@
 // Finding rows, the save dialog and the message boxes.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <functional>
+#include <vector>
 
 #include "kit_test_support.hpp"
+#include "tarnkit/report.hpp"
 #include "tarnkit/ui.hpp"
 #include "tarnkit/ui_findings_evidence.hpp"
 
@@ -136,6 +141,78 @@ TEST(FindingRow, EvidenceTextForms) {
     }
     Window window({900, 600});
     EXPECT_EQ(labels_of(ui::finding_row(window.root, "info", "t", "d", {}, 0)).size(), 4);
+}
+
+namespace {
+
+// 1 to n, each times three.
+std::vector<int> every_third(int n) {
+    std::vector<int> lines;
+    for (int i = 1; i <= n; ++i)
+        lines.push_back(3 * i);
+    return lines;
+}
+
+}  // namespace
+
+TEST(FindingRow, LineLinksReadAsTheLinesOfTheFinding) {
+    // As the report words them, in capitals: every line named, up to 40.
+    for (const int n : {1, 2, 3, 40, 41, 5000}) {
+        SCOPED_TRACE(n);
+        const std::vector<int> lines = every_third(n);
+        QString expected = ui::qstring(tarnkit::report::lines_text(lines, 40));
+        expected[0] = u'L';
+        EXPECT_EQ(
+            QTextDocumentFragment::fromHtml(ui::detail::line_links("Line", lines)).toPlainText(),
+            expected);
+    }
+    EXPECT_TRUE(ui::detail::line_links("Line", {}).isEmpty());
+    EXPECT_TRUE(ui::detail::line_links("Block", {4, 9}).startsWith("Blocks "));
+}
+
+TEST(FindingRow, ALineLinkOpensItsLineAndMoreListsEveryLine) {
+    Window window({900, 600});
+    std::vector<int> opened;
+    const std::vector<int> lines = every_third(45);
+    QFrame* row = ui::finding_row(window.root, "notice", "Duplicate entries", "d", "f",
+                                  ui::LineLinks{lines, [&](int line) { opened.push_back(line); }});
+    auto* links = row->findChild<QLabel*>(QStringLiteral("line_links"));
+    ASSERT_NE(links, nullptr);
+    EXPECT_EQ(colour_of(links), theme::CYAN);
+    // Each number's target is where it stands in the finding's lines.
+    emit links->linkActivated(QStringLiteral("0"));
+    emit links->linkActivated(QStringLiteral("39"));
+    EXPECT_EQ(opened, (std::vector<int>{3, 120}));
+
+    opened.clear();
+    emit links->linkActivated(QString::fromLatin1(ui::detail::MORE_LINES));
+    kit_test::settle();
+    auto* dialog = row->findChild<QDialog*>(QStringLiteral("lines_dialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    auto* view = dialog->findChild<QListView*>(QStringLiteral("lines"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->model()->rowCount(), 45);
+    EXPECT_EQ(view->model()->index(44, 0).data().toString(), "Line 135");
+    const QModelIndex last = view->model()->index(44, 0);
+    view->scrollTo(last);
+    kit_test::settle();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(last).center());
+    EXPECT_FALSE(opened.empty());
+    EXPECT_EQ(opened.back(), 135);
+    // "and N more" again brings the same dialog back.
+    emit links->linkActivated(QString::fromLatin1(ui::detail::MORE_LINES));
+    EXPECT_EQ(row->findChildren<QDialog*>().size(), 1);
+    // A finding of one line links it alone.
+    QFrame* one = ui::finding_row(window.root, "notice", "t", "d", {}, ui::LineLinks{{7}, {}});
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(
+                  one->findChild<QLabel*>(QStringLiteral("line_links"))->text())
+                  .toPlainText(),
+              "Line 7");
+    EXPECT_EQ(one->findChildren<QLabel*>(QStringLiteral("line_links")).size(), 1);
+    // No lines, no evidence line.
+    QFrame* none = ui::finding_row(window.root, "notice", "t", "d", {}, ui::LineLinks{});
+    EXPECT_EQ(none->findChild<QLabel*>(QStringLiteral("line_links")), nullptr);
 }
 
 TEST(Dialogs, SaveDialogOffersTheKindAndAllFilesAndAppendsTheExtension) {
