@@ -103,8 +103,8 @@ int main(int argc, char** argv) {
         list->copy_all();
         copies.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
     }
-    if (QGuiApplication::clipboard()->text().count(QLatin1Char('\n')) != 65535) {
-        std::fprintf(stderr, "the copy did not hold 65,536 lines\n");
+    if (QGuiApplication::clipboard()->text().count(QLatin1Char('\n')) != 65536) {
+        std::fprintf(stderr, "the copy did not hold a header and 65,536 lines\n");
         return 1;
     }
 

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -31,6 +32,63 @@ QScrollBar* vertical_scrollbar(QAbstractScrollArea* area) {
 }
 
 }  // namespace detail
+
+namespace {
+
+// The scrolling area of a Scroller, which can keep a strip under its view.
+class Canvas : public QScrollArea {
+  public:
+    explicit Canvas(QWidget* parent) : QScrollArea(parent) {}
+    ~Canvas() override {
+        if (_foot != nullptr) disconnect(_foot, nullptr, this, nullptr);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    void set_foot(QWidget* strip) {
+        _foot = strip;
+        if (strip != nullptr) {
+            strip->setParent(this);
+            // Gone, the strip gives its room back.
+            connect(strip, &QObject::destroyed, this, [this] {
+                if (_foot == nullptr) set_foot(nullptr);
+            });
+            strip->show();
+        }
+        setViewportMargins(0, 0, 0, strip != nullptr ? strip->sizeHint().height() : 0);
+        _place();
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        _place();
+    }
+
+  private:
+    void _place() {
+        if (_foot == nullptr) return;
+        const QRect view = viewport()->geometry();
+        _foot->setGeometry(view.left(), view.bottom() + 1, view.width(),
+                           viewportMargins().bottom());
+        _foot->raise();
+    }
+
+    QPointer<QWidget> _foot;
+};
+
+}  // namespace
+
+void set_foot(QScrollArea* area, QWidget* strip) {
+    if (auto* canvas = dynamic_cast<Canvas*>(area)) return canvas->set_foot(strip);
+    if (strip == nullptr) return;
+    strip->setParent(area);
+    const QRect view = area->viewport()->geometry();
+    const int height = strip->sizeHint().height();
+    strip->setGeometry(view.left(), view.bottom() + 1 - height, view.width(), height);
+    strip->show();
+    strip->raise();
+}
 
 // Sizes the content to the canvas, and binds the wheel for the whole
 // application while the pointer is over the canvas.
@@ -93,7 +151,7 @@ class ScrollerWheel : public QObject {
 
 Scroller::Scroller(QWidget* parent) {
     outer = frame(parent, theme::GROUND);
-    canvas = new QScrollArea(outer);
+    canvas = new Canvas(outer);
     bar = detail::vertical_scrollbar(canvas);
     canvas->setFocusPolicy(Qt::NoFocus);
     canvas->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -420,6 +420,11 @@ void Calculator::split() {
                     : QStringLiteral("Copied %1 rows").arg(ui::qstring(subnet::grouped(rows))),
                 theme::GOOD);
     });
+    // Enter or a double-click on a row describes its subnet; the list stays.
+    QObject::connect(list, &SubnetList::activated, list, [this, list](int row) {
+        entry->setText(ui::qstring(list->records()[static_cast<std::size_t>(row)].cidr));
+        calculate();
+    });
     app.say(QStringLiteral("Split into %1 non-overlapping subnets.").arg(count), theme::GOOD);
 }
 
