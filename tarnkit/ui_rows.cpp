@@ -180,6 +180,8 @@ FindText::FindText(const QString& text) : _text(text.trimmed()) {
     const QByteArray utf8 = _text.toUtf8();
     _folded.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
     std::transform(_folded.begin(), _folded.end(), _folded.begin(), fold);
+    _exact = is_ascii(_folded) && std::none_of(_folded.begin(), _folded.end(),
+                                               [](char c) { return c >= 'a' && c <= 'z'; });
     _digits = !_folded.empty() && std::all_of(_folded.begin(), _folded.end(), [](char c) {
         return (c >= '0' && c <= '9') || c == ',';
     });
@@ -192,6 +194,8 @@ FindText::FindText(const QString& text) : _text(text.trimmed()) {
 
 bool FindText::in_text(std::string_view text) const {
     if (_folded.empty()) return false;
+    // Addresses and counts, the texts most looked for, are found as they are.
+    if (_exact) return text.find(_folded) != std::string_view::npos;
     // Letters outside ASCII are compared as Qt folds them.
     if (!is_ascii(text)) return in_text(qstring(text));
     return std::search(text.begin(), text.end(), _folded.begin(), _folded.end(),
@@ -207,7 +211,13 @@ bool FindText::in_network(const ip::Network& network) const {
 }
 
 bool FindText::in_count(const subnet::Count& count) const {
-    return _digits && in_text(subnet::grouped(count));
+    if (!_digits) return false;
+    // A text without commas is found in the count's digits however grouped.
+    const bool commas = _folded.find(',') != std::string::npos;
+    if (!_last_count || _last_count->first != count)
+        _last_count.emplace(count,
+                            in_text(commas ? subnet::grouped(count) : subnet::digits(count)));
+    return _last_count->second;
 }
 
 FindBar::FindBar(QFrame* frame, RowList* list) : QObject(frame), frame(frame), _list(list) {
@@ -262,14 +272,16 @@ void FindBar::_go(int from, bool forward, bool around) {
     _list->set_current_row(row);
     QString text = QStringLiteral("Row %1 of %2")
                        .arg(qstring(subnet::grouped(row + 1)), qstring(subnet::grouped(count)));
+    // Passing an end is worth saying, unless the row found is the one left.
     const bool passed = forward ? row < from : row > from;
-    if (around && row == before)
+    const bool only = around && row == before;
+    if (only)
         text += QStringLiteral(", the only row that holds it");
     else if (around && passed)
         text += forward ? QStringLiteral(", from the top again")
                         : QStringLiteral(", from the bottom again");
     said->setText(text);
-    detail::set_colours(said, theme::CARD, around && passed ? theme::WARN : theme::INK_2);
+    detail::set_colours(said, theme::CARD, around && passed && !only ? theme::WARN : theme::INK_2);
 }
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event) {

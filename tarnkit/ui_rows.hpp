@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tarnkit/ip.hpp"
@@ -55,15 +56,19 @@ class FindText {
     bool in_text(const QString& text) const;
     // Whether the text looked for is an address that `network` holds.
     bool in_network(const ip::Network& network) const;
-    // Whether `count`, comma-grouped as rows show counts, holds the text: a
+    // Whether `count`, comma-grouped as rows show counts, holds the text (a
+    // text without commas may leave them out: 1022 is found in 1,022). A
     // count is written out only for a text of digits and commas.
     bool in_count(const subnet::Count& count) const;
 
   private:
     QString _text;
-    std::string _folded;  // in UTF-8, ASCII letters in lower case
-    bool _digits = false;
+    std::string _folded;   // in UTF-8, ASCII letters in lower case
+    bool _exact = false;   // ASCII without letters: the same in any case
+    bool _digits = false;  // digits and commas, which a count may hold
     std::optional<ip::Address> _address;
+    // Rows' counts repeat: the last count looked in, and whether it held the text.
+    mutable std::optional<std::pair<subnet::Count, bool>> _last_count;
 };
 
 class RowList;

@@ -46,6 +46,7 @@ class Canvas : public QScrollArea {
     Canvas& operator=(const Canvas&) = delete;
 
     void set_foot(QWidget* strip) {
+        if (_foot != nullptr) disconnect(_foot, nullptr, this, nullptr);
         _foot = strip;
         if (strip != nullptr) {
             strip->setParent(this);

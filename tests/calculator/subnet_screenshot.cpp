@@ -1,8 +1,8 @@
 // Writes PNGs of the calculator's real window, offscreen, for a person to
 // look at: the default view, an IPv6 network, the largest split scrolled to
 // its middle, a fit, an error in the status line, selected rows in the
-// focused list, the focus mark on a button, and the two context menus (drawn
-// over the window where they open).
+// focused list, the find bar on the largest split, the focus mark on a button,
+// and the two context menus (drawn over the window where they open).
 // Usage: subnet_screenshot [OUTPUT_DIR]   (default: screenshots)
 #include <QApplication>
 #include <QLabel>
@@ -92,6 +92,20 @@ int main(int argc, char** argv) {
         {"subnet-selection",
          [](Calculator& c) -> QWidget* {
              selected_split(c);
+             return nullptr;
+         }},
+        {"subnet-find",
+         [](Calculator& c) -> QWidget* {
+             // An address inside a row's subnet, found in 65,536 rows.
+             c.entry->setText(QStringLiteral("10.0.0.0/8"));
+             c.calculate();
+             c.new_prefix->setText(QStringLiteral("24"));
+             c.split();
+             settle();
+             auto* list = c.extra.inner->findChild<SubnetList*>();
+             list->setFocus();
+             QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+             QTest::keyClicks(list->find_bar()->entry, QStringLiteral("10.0.200.17"));
              return nullptr;
          }},
         {"subnet-focus",

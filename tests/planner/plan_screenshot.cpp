@@ -1,6 +1,7 @@
 // Writes PNGs of the planner's real window, offscreen, for a person to look
-// at: a plan of the example requests, a summary with findings, free space, a
-// summary of more blocks than one page of rows, and a refusal. The inputs are
+// at: a plan of the example requests, the find bar on its document, a summary
+// with findings, free space, a summary of more blocks than one page of rows,
+// and a refusal. The inputs are
 // kept in a throwaway per-user folder.
 // Usage: plan_screenshot [OUTPUT_DIR]   (default: screenshots)
 #include <QApplication>
@@ -9,12 +10,14 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "apps/plan/_entry_plan.hpp"
+#include "apps/plan/document_view.hpp"
 #include "tests/screenshot_support.hpp"
 
 namespace {
@@ -35,6 +38,16 @@ int main(int argc, char** argv) {
     const std::vector<Shot> shots = {
         {"planner-default", [](Planner&) {}},
         {"planner-plan", [](Planner& p) { p.plan(); }},
+        {"planner-find",
+         [](Planner& p) {
+             p.plan();
+             settle();
+             auto* table = p.extra.inner->findChild<DocumentTable*>();
+             table->setFocus();
+             QTest::keyClick(table, Qt::Key_F, Qt::ControlModifier);
+             QTest::keyClicks(table->find_bar()->entry, QStringLiteral("serv"));
+             QTest::keyClick(table->find_bar()->entry, Qt::Key_Return);
+         }},
         {"planner-summary",
          [](Planner& p) {
              p.list->setPlainText(
