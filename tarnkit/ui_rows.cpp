@@ -696,10 +696,12 @@ void RowList::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
+// The second press of a double-click selects as the first did, then the row
+// is activated.
 void RowList::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
     const int row = row_at(event->position().toPoint().y());
     if (row >= 0 && event->button() == Qt::LeftButton) emit activated(row);
-    event->accept();
 }
 
 void RowList::keyPressEvent(QKeyEvent* event) {
