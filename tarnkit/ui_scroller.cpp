@@ -50,9 +50,12 @@ class Canvas : public QScrollArea {
         _foot = strip;
         if (strip != nullptr) {
             strip->setParent(this);
-            // Gone, the strip gives its room back.
-            connect(strip, &QObject::destroyed, this, [this] {
-                if (_foot == nullptr) set_foot(nullptr);
+            // Gone, the strip gives its room back. (A widget tells of its end
+            // before the pointers to it are cleared.)
+            connect(strip, &QObject::destroyed, this, [this, strip] {
+                if (_foot.data() != strip) return;
+                _foot = nullptr;
+                set_foot(nullptr);
             });
             strip->show();
         }

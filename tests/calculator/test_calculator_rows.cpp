@@ -84,6 +84,21 @@ TEST_F(SplitRowsTest, FindBarFindsAnAddressInsideARowsSubnet) {
     QTest::keyClick(bar->entry, Qt::Key_Escape);
     EXPECT_EQ(list()->find_bar(), nullptr);
     EXPECT_TRUE(list()->hasFocus());
+
+    // A new split takes the bar away with the old list, and its room.
+    const QWidget* view = calc.extra.canvas->viewport();
+    const int full = view->height();
+    QTest::keyClick(list(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_NE(list()->find_bar(), nullptr);
+    QApplication::processEvents();
+    EXPECT_LT(view->height(), full);
+    press(u("Split"));
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the bar closed
+    ASSERT_NE(list(), nullptr);
+    EXPECT_EQ(list()->find_bar(), nullptr);
+    EXPECT_EQ(calc.extra.canvas->findChild<QWidget*>(u("find_bar")), nullptr);
+    EXPECT_EQ(view->height(), full);
 }
 
 // Enter on a row, or a double-click, puts its subnet into the network entry
