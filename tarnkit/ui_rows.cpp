@@ -265,7 +265,12 @@ void FindBar::_go(int from, bool forward, bool around) {
     const int before = _list->current_row();
     const int row = _list->find_row(find, from, forward);
     if (row < 0) {
-        said->setText(QStringLiteral("No row holds \u201c%1\u201d").arg(find.text()));
+        // A long text is cut: the line tells of it, the entry holds it.
+        constexpr qsizetype MOST_SAID = 40;
+        const QString text = find.text().size() > MOST_SAID
+                                 ? find.text().left(MOST_SAID - 1) + QChar(u'\u2026')
+                                 : find.text();
+        said->setText(QStringLiteral("No row holds \u201c%1\u201d").arg(text));
         detail::set_colours(said, theme::CARD, theme::BAD);
         return;
     }

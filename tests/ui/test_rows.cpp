@@ -423,6 +423,9 @@ TEST(RowList, FindBarGoesFromRowToRowThatHoldsTheText) {
     QTest::keyClick(bar->entry, Qt::Key_F3);
     EXPECT_EQ(bar->said->text(), "No row holds \u201crow 12345\u201d");
     EXPECT_EQ(s.list->current_row(), 1234);
+    // A long text is cut in what the bar says.
+    bar->entry->setText(QString(5000, u'x'));
+    EXPECT_EQ(bar->said->text(), "No row holds \u201c" + QString(39, u'x') + "\u2026\u201d");
 
     // Escape closes the bar and gives the keyboard back to the list, its
     // current row in view; the view takes its height back.
