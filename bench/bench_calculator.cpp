@@ -4,12 +4,16 @@
 //   - the whole process's peak memory with those rows shown;
 //   - one wheel step, anywhere in the list, until it is repainted;
 //   - copying all 65,536 rows to the clipboard;
+//   - finding rows with Ctrl+F: a key typed in the find bar, F3 and Shift+F3,
+//     each through the whole list, until the row found or the bar's answer is
+//     painted;
 //   - one key in the network entry until the new description is painted.
 // Usage: bench_calculator [rounds]
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -24,6 +28,7 @@
 #include "apps/subnet/_entry_subnet.hpp"
 #include "apps/subnet/subnet_list.hpp"
 #include "bench/window_timing.hpp"
+#include "tarnkit/ui_rows.hpp"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -103,10 +108,66 @@ int main(int argc, char** argv) {
         list->copy_all();
         copies.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
     }
-    if (QGuiApplication::clipboard()->text().count(QLatin1Char('\n')) != 65535) {
-        std::fprintf(stderr, "the copy did not hold 65,536 lines\n");
+    if (QGuiApplication::clipboard()->text().count(QLatin1Char('\n')) != 65536) {
+        std::fprintf(stderr, "the copy did not hold a header and 65,536 lines\n");
         return 1;
     }
+
+    // Finding rows. Each key typed goes to the first row that holds the text:
+    // the last of 10.255.255.7 is found in the last row, 10.0.0.0/25 and 999
+    // in none, which reads every row. F3 and Shift+F3 on the one row that
+    // holds 10.128.0.0/24 go round the whole list back to it.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+    tarnkit::ui::FindBar* bar = list->find_bar();
+    if (bar == nullptr) {
+        std::fprintf(stderr, "Ctrl+F opened no find bar\n");
+        return 1;
+    }
+    watch.watches = [list, frame = bar->frame](QObject* object) {
+        auto* widget = qobject_cast<QWidget*>(object);
+        return widget == list || (widget != nullptr && frame->isAncestorOf(widget));
+    };
+    const auto timed = [&](auto press) {
+        QApplication::processEvents();
+        watch.painted = false;
+        QElapsedTimer clock;
+        clock.start();
+        press();
+        return bench::until_painted(watch, clock);
+    };
+    struct Typed {
+        const char* text;
+        int row;  // where the last key leaves the current row
+    };
+    std::vector<double> typed;
+    std::vector<double> steps;
+    for (int round = 0; round < rounds; ++round) {
+        for (const Typed& t :
+             {Typed{"10.255.255.7", 65535}, Typed{"10.0.0.0/25", 0}, Typed{"99999", 99}}) {
+            bar->entry->clear();
+            list->set_current_row(0);
+            for (const char* c = t.text; *c != '\0'; ++c)
+                typed.push_back(timed([&] { QTest::keyClick(bar->entry, *c); }));
+            if (list->current_row() != t.row) {
+                std::fprintf(stderr, "%s left the current row at %d, not %d\n", t.text,
+                             list->current_row(), t.row);
+                return 1;
+            }
+        }
+        for (const bool forward : {true, false}) {
+            bar->entry->setText(QStringLiteral("10.128.0.0/24"));
+            steps.push_back(timed([&] {
+                QTest::keyClick(bar->entry, Qt::Key_F3,
+                                forward ? Qt::NoModifier : Qt::ShiftModifier);
+            }));
+            if (!bar->said->text().endsWith(QStringLiteral("the only row that holds it"))) {
+                std::fprintf(stderr, "F3 did not go round the list\n");
+                return 1;
+            }
+        }
+    }
+    list->close_find();
 
     // A key in the network entry, press and release, until the description of
     // the new text is painted; "192.0.2.0/24" and "192.0.2.0/2" both have a
@@ -146,6 +207,8 @@ int main(int argc, char** argv) {
     met &= bench::report("the same click over the 65,536 rows of the last split", again, 150);
     met &= bench::report("one wheel step repainted", wheels, 16);
     met &= bench::report("copy all 65,536 rows to the clipboard", copies, 100);
+    met &= bench::report("a key typed in the find bar, over 65,536 rows, repainted", typed, 16);
+    met &= bench::report("F3 and Shift+F3 round 65,536 rows, repainted", steps, 16);
     met &= bench::report(
         "one key in the network entry to the painted description (with the registry "
         "line)",

@@ -236,6 +236,12 @@ class Scroller {
     void _wheel(QWheelEvent* event);
 };
 
+// Lays `strip` across the foot of the scrolling area `area`, under its view,
+// which grows that much shorter while the strip is there (over the foot of
+// the view for an area that no Scroller made); nullptr takes it away. The
+// strip becomes a child of the area.
+void set_foot(QScrollArea* area, QWidget* strip);
+
 // ---- Finding rows and dialogs ----------------------------------------------
 
 QFrame* finding_row(QWidget* parent, const QString& severity, const QString& title,

@@ -1,26 +1,36 @@
 // The row list: painting the rows in view, selection by mouse and keyboard,
-// copying, and the accessible list whose items are made on request.
+// copying, finding rows, and the accessible list whose items are made on
+// request.
 #include "tarnkit/ui_rows.hpp"
 
 #include <QAccessibleWidget>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStringList>
 #include <QToolTip>
 #include <algorithm>
 #include <numeric>
 #include <unordered_map>
+#include <utility>
 
+#include "tarnkit/error.hpp"
 #include "tarnkit/ui.hpp"
+#include "tarnkit/ui_style.hpp"
 
 namespace tarnkit::ui {
 
@@ -137,7 +147,173 @@ QAccessibleInterface* row_list_accessible(const QString& class_name, QObject* ob
     return list != nullptr ? new RowListAccessible(list) : nullptr;
 }
 
+char fold(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 }  // namespace
+
+// Hears of the resizes of the view that shows a list, for the list.
+class RowListWatch : public QObject {
+  public:
+    explicit RowListWatch(RowList* list) : QObject(list), _list(list) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _list->_watched_view && event->type() == QEvent::Resize)
+            _list->_view_resized(static_cast<QResizeEvent*>(event)->oldSize());
+        return false;
+    }
+
+  private:
+    RowList* _list;
+};
+
+// ---- Finding ------------------------------------------------------------------
+
+FindText::FindText(const QString& text) : _text(text.trimmed()) {
+    const QByteArray utf8 = _text.toUtf8();
+    _folded.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    std::transform(_folded.begin(), _folded.end(), _folded.begin(), fold);
+    _exact = is_ascii(_folded) && std::none_of(_folded.begin(), _folded.end(),
+                                               [](char c) { return c >= 'a' && c <= 'z'; });
+    _digits = !_folded.empty() && std::all_of(_folded.begin(), _folded.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == ',';
+    });
+    try {
+        _address = ip::parse_address(_folded);
+    } catch (const InputError&) {
+        _address.reset();
+    }
+}
+
+bool FindText::in_text(std::string_view text) const {
+    if (_folded.empty()) return false;
+    // Addresses and counts, the texts most looked for, are found as they are.
+    if (_exact) return text.find(_folded) != std::string_view::npos;
+    // Letters outside ASCII are compared as Qt folds them.
+    if (!is_ascii(text)) return in_text(qstring(text));
+    return std::search(text.begin(), text.end(), _folded.begin(), _folded.end(),
+                       [](char a, char b) { return fold(a) == b; }) != text.end();
+}
+
+bool FindText::in_text(const QString& text) const {
+    return !_text.isEmpty() && text.contains(_text, Qt::CaseInsensitive);
+}
+
+bool FindText::in_network(const ip::Network& network) const {
+    return _address && ip::contains(network, *_address);
+}
+
+bool FindText::in_count(const subnet::Count& count) const {
+    if (!_digits) return false;
+    // A text without commas is found in the count's digits however grouped.
+    const bool commas = _folded.find(',') != std::string::npos;
+    if (!_last_count || _last_count->first != count)
+        _last_count.emplace(count,
+                            in_text(commas ? subnet::grouped(count) : subnet::digits(count)));
+    return _last_count->second;
+}
+
+FindBar::FindBar(QFrame* frame, RowList* list) : QObject(frame), frame(frame), _list(list) {
+    frame->setObjectName(QStringLiteral("find_bar"));
+    QFrame* content = pack(ui::frame(frame, theme::CARD),
+                           {.fill = Fill::both, .expand = true, .padx = 12, .pady = 6});
+    pack(label(content, QStringLiteral("Find"), theme::INK_2, theme::FONT_SUB),
+         {.side = Side::left, .padx = Pad{0, 8}});
+    entry = pack(ui::entry(content, 28), {.side = Side::left, .ipady = 3});
+    entry->setObjectName(QStringLiteral("find_text"));
+    entry->setAccessibleName(QStringLiteral("Find a row"));
+    entry->setPlaceholderText(QStringLiteral("a text or an address"));
+    previous = pack(button(content, QStringLiteral("Previous"), [this] { step(false); }),
+                    {.side = Side::left, .padx = Pad{8, 0}});
+    next = pack(button(content, QStringLiteral("Next"), [this] { step(true); }),
+                {.side = Side::left, .padx = Pad{6, 0}});
+    close = pack(button(content, QStringLiteral("Close"), [list] { list->close_find(); }),
+                 {.side = Side::right});
+    said = pack(label(content, {}, theme::INK_2, theme::FONT_SUB),
+                {.side = Side::left, .fill = Fill::x, .expand = true, .padx = 12});
+    said->setObjectName(QStringLiteral("find_said"));
+    connect(entry, &QLineEdit::textChanged, this, [this] { first(); });
+    entry->installEventFilter(this);
+}
+
+void FindBar::first() {
+    _go(0, true, false);
+}
+
+void FindBar::step(bool forward) {
+    const int current = _list->current_row();
+    const int from = current < 0 ? (forward ? 0 : -1) : current + (forward ? 1 : -1);
+    _go(from, forward, current >= 0);
+}
+
+// Goes to the first matching row from `from` on; `around` tells whether
+// passing an end is worth saying.
+void FindBar::_go(int from, bool forward, bool around) {
+    const FindText find(entry->text());
+    if (find.empty()) {
+        said->clear();
+        return;
+    }
+    const int count = _list->row_count();
+    const int before = _list->current_row();
+    const int row = _list->find_row(find, from, forward);
+    if (row < 0) {
+        // A long text is cut: the line tells of it, the entry holds it.
+        constexpr qsizetype MOST_SAID = 40;
+        const QString text = find.text().size() > MOST_SAID
+                                 ? find.text().left(MOST_SAID - 1) + QChar(u'\u2026')
+                                 : find.text();
+        said->setText(QStringLiteral("No row holds \u201c%1\u201d").arg(text));
+        detail::set_colours(said, theme::CARD, theme::BAD);
+        return;
+    }
+    _list->set_current_row(row);
+    QString text = QStringLiteral("Row %1 of %2")
+                       .arg(qstring(subnet::grouped(row + 1)), qstring(subnet::grouped(count)));
+    // Passing an end is worth saying, unless the row found is the one left.
+    const bool passed = forward ? row < from : row > from;
+    const bool only = around && row == before;
+    if (only)
+        text += QStringLiteral(", the only row that holds it");
+    else if (around && passed)
+        text += forward ? QStringLiteral(", from the top again")
+                        : QStringLiteral(", from the bottom again");
+    said->setText(text);
+    detail::set_colours(said, theme::CARD, around && passed && !only ? theme::WARN : theme::INK_2);
+}
+
+bool FindBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != entry) return QObject::eventFilter(watched, event);
+    const auto type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool shift = key->modifiers() & Qt::ShiftModifier;
+    const int code = key->key();
+    const bool ours = code == Qt::Key_Return || code == Qt::Key_Enter || code == Qt::Key_F3 ||
+                      code == Qt::Key_Escape || key->matches(QKeySequence::Find);
+    if (!ours) return false;
+    // These keys are the bar's, whatever shortcuts the window has.
+    if (type == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    if (code == Qt::Key_Escape)
+        _list->close_find();
+    else if (key->matches(QKeySequence::Find))
+        entry->selectAll();
+    else
+        step(!shift);
+    return true;
+}
+
+// ---- The list -------------------------------------------------------------------
 
 RowList::RowList(QWidget* parent) : QWidget(parent) {
     static const bool factory = (QAccessible::installFactory(row_list_accessible), true);
@@ -145,6 +321,84 @@ RowList::RowList(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
+    _watch = new RowListWatch(this);
+    _watch_view();
+}
+
+RowList::~RowList() {
+    if (_find) delete _find->frame;
+}
+
+QString RowList::copy_header() const {
+    return {};
+}
+
+bool RowList::matches(int row, const FindText& find) const {
+    for (std::size_t c = 0; c < _columns.size(); ++c)
+        if (find.in_text(text(row, static_cast<int>(c)))) return true;
+    return false;
+}
+
+int RowList::find_row(const FindText& find, int from, bool forward) const {
+    const int count = row_count();
+    if (count == 0 || find.empty()) return -1;
+    from = (from % count + count) % count;
+    for (int i = 0; i < count; ++i) {
+        const int row = forward ? (from + i) % count : (from - i + count) % count;
+        if (matches(row, find)) return row;
+    }
+    return -1;
+}
+
+void RowList::open_find() {
+    if (_find == nullptr) {
+        QScrollArea* area = scroll_area_of(this);
+        QWidget* host = area != nullptr ? static_cast<QWidget*>(area) : parentWidget();
+        if (host == nullptr) return;
+        _find = new FindBar(frame(host, theme::CARD, theme::LINE), this);
+        if (area != nullptr) {
+            set_foot(area, _find->frame);
+        } else {
+            // A list in no scrolling area: the bar lies over its foot.
+            const int height = _find->frame->sizeHint().height();
+            _find->frame->setGeometry(x(), y() + this->height() - height, width(), height);
+            _find->frame->show();
+            _find->frame->raise();
+        }
+    }
+    _find->entry->setFocus(Qt::ShortcutFocusReason);
+    _find->entry->selectAll();
+}
+
+void RowList::close_find() {
+    if (_find == nullptr) return;
+    QFrame* bar = std::exchange(_find, nullptr)->frame;
+    if (QScrollArea* area = scroll_area_of(this)) set_foot(area, nullptr);
+    bar->hide();
+    bar->deleteLater();
+    setFocus(Qt::OtherFocusReason);
+}
+
+// The view of the scrolling area that shows the list, watched for its resizes.
+void RowList::_watch_view() {
+    QScrollArea* area = scroll_area_of(this);
+    QWidget* view = area != nullptr ? area->viewport() : nullptr;
+    if (view == _watched_view) return;
+    if (_watched_view) _watched_view->removeEventFilter(_watch);
+    _watched_view = view;
+    if (view != nullptr) view->installEventFilter(_watch);
+}
+
+// A current row in view before the view was resized stays in view after it,
+// once the content has taken its new place.
+void RowList::_view_resized(const QSize& old_size) {
+    QScrollArea* area = scroll_area_of(this);
+    if (_current < 0 || area == nullptr || !old_size.isValid()) return;
+    const int top = mapTo(area->widget(), QPoint(0, row_top(_current))).y();
+    const int view_top = area->verticalScrollBar()->value();
+    if (top + _pitch - GAP <= view_top || top >= view_top + old_size.height()) return;
+    QMetaObject::invokeMethod(
+        this, [this] { scroll_to_row(_current); }, Qt::QueuedConnection);
 }
 
 QColor RowList::ink(int, int) const {
@@ -303,6 +557,7 @@ bool RowList::is_cut(int row) const {
 }
 
 bool RowList::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) _watch_view();
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const int row = row_at(help->pos().y());
@@ -446,6 +701,14 @@ void RowList::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
+// The second press of a double-click selects as the first did, then the row
+// is activated.
+void RowList::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+    const int row = row_at(event->position().toPoint().y());
+    if (row >= 0 && event->button() == Qt::LeftButton) emit activated(row);
+}
+
 void RowList::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
         copy_selected();
@@ -454,6 +717,34 @@ void RowList::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::SelectAll)) {
         select_all();
         return;
+    }
+    if (event->matches(QKeySequence::Find)) {
+        open_find();
+        return;
+    }
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (plain && _current >= 0) {
+                emit activated(_current);
+                return;
+            }
+            break;
+        case Qt::Key_F3:
+            if (_find != nullptr) {
+                _find->step(!(event->modifiers() & Qt::ShiftModifier));
+                return;
+            }
+            break;
+        case Qt::Key_Escape:
+            if (_find != nullptr) {
+                close_find();
+                return;
+            }
+            break;
+        default:
+            break;
     }
     const int count = row_count();
     const int current = std::max(_current, 0);
@@ -501,6 +792,11 @@ void RowList::focusOutEvent(QFocusEvent* event) {
 
 // ---- Copying ----------------------------------------------------------------
 
+QString RowList::_with_header(const QString& lines, int rows) const {
+    const QString header = copy_header();
+    return rows > 1 && !header.isEmpty() ? header + QLatin1Char('\n') + lines : lines;
+}
+
 QString RowList::selected_text() const {
     if (_selected_count == 0) return _current >= 0 ? copy_text(_current) : QString();
     QString out;
@@ -536,11 +832,11 @@ void RowList::copy_row(int row) {
 
 void RowList::copy_selected() {
     const int rows = _selected_count > 0 ? _selected_count : _current >= 0 ? 1 : 0;
-    _put_on_clipboard(selected_text(), rows);
+    _put_on_clipboard(_with_header(selected_text(), rows), rows);
 }
 
 void RowList::copy_all() {
-    _put_on_clipboard(all_text(), row_count());
+    _put_on_clipboard(_with_header(all_text(), row_count()), row_count());
 }
 
 QMenu* RowList::context_menu(int row) {

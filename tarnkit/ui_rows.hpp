@@ -3,20 +3,32 @@
 // Its rows are selected with the mouse and the keyboard, copied to the
 // clipboard as tab-separated lines and presented to screen readers as the
 // items of a list. A tool makes its own list by deriving from RowList and
-// giving the rows' texts.
+// giving the rows' texts. Ctrl+F opens a find bar under the list's view,
+// which goes from row to row that holds a text or an address.
 #pragma once
 
 #include <QAccessible>
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "tarnkit/ip.hpp"
+#include "tarnkit/subnet.hpp"
 #include "tarnkit/theme.hpp"
 
+class QFrame;
+class QLabel;
+class QLineEdit;
 class QMenu;
+class QPushButton;
 
 namespace tarnkit::ui {
 
@@ -28,6 +40,67 @@ struct RowColumn {
     QColor ink;
     int width = 0;
     bool stretch = false;
+};
+
+// What a find bar looks for in a list's rows: a text, found in a row's texts
+// whatever their case, and, when that text reads as an address, every row
+// whose network holds the address (10.0.200.17 finds 10.0.200.0/24).
+class FindText {
+  public:
+    explicit FindText(const QString& text);
+
+    bool empty() const { return _text.isEmpty(); }
+    const QString& text() const { return _text; }
+    // Whether `text` (UTF-8, or a QString) holds the text looked for.
+    bool in_text(std::string_view text) const;
+    bool in_text(const QString& text) const;
+    // Whether the text looked for is an address that `network` holds.
+    bool in_network(const ip::Network& network) const;
+    // Whether `count`, comma-grouped as rows show counts, holds the text (a
+    // text without commas may leave them out: 1022 is found in 1,022). A
+    // count is written out only for a text of digits and commas.
+    bool in_count(const subnet::Count& count) const;
+
+  private:
+    QString _text;
+    std::string _folded;   // in UTF-8, ASCII letters in lower case
+    bool _exact = false;   // ASCII without letters: the same in any case
+    bool _digits = false;  // digits and commas, which a count may hold
+    std::optional<ip::Address> _address;
+    // Rows' counts repeat: the last count looked in, and whether it held the text.
+    mutable std::optional<std::pair<subnet::Count, bool>> _last_count;
+};
+
+class RowList;
+
+// The find bar of a row list: an entry whose text goes to the first row that
+// holds it, buttons for the next and the previous such row, and a line that
+// tells which row it is or that none holds the text. Its frame lies across
+// the foot of the scrolling area that shows the list, and owns it.
+class FindBar : public QObject {
+    Q_OBJECT
+
+  public:
+    FindBar(QFrame* frame, RowList* list);
+
+    QFrame* frame;
+    QLineEdit* entry;
+    QPushButton* previous;
+    QPushButton* next;
+    QPushButton* close;
+    QLabel* said;  // "Row 12 of 65,536", "No row holds …"
+
+    // Goes to the first row that holds the text; or to the next or the
+    // previous one after the current row, round the end to the other end.
+    void first();
+    void step(bool forward);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void _go(int from, bool forward, bool around);
+    RowList* _list;
 };
 
 class RowList : public QWidget {
@@ -44,12 +117,22 @@ class RowList : public QWidget {
     static constexpr int COLUMN_GAP = 10;
 
     explicit RowList(QWidget* parent);
+    ~RowList() override;
+    RowList(const RowList&) = delete;
+    RowList& operator=(const RowList&) = delete;
 
     // The rows, as the derived list tells them.
     virtual int row_count() const = 0;
     virtual QString text(int row, int column) const = 0;
     // The row for the clipboard: its values separated by tabs.
     virtual QString copy_text(int row) const = 0;
+    // The names of those values, separated by tabs: the line that goes on
+    // the clipboard before several rows. None (the default) for none.
+    virtual QString copy_header() const;
+    // Whether `row` holds what `find` looks for. By default, whether one of
+    // its texts holds the text; a list that knows its rows' values says so
+    // from them, and from its rows' networks through find.in_network.
+    virtual bool matches(int row, const FindText& find) const;
     // The row as a screen reader says it.
     virtual QString accessible_name(int row) const = 0;
     // The ink of one text; an invalid colour (the default) gives the column's.
@@ -89,10 +172,21 @@ class RowList : public QWidget {
     // The texts of rows for the clipboard, one line each, in order.
     QString selected_text() const;  // the selected rows, or the current row when none is
     QString all_text() const;
-    // Puts rows on the clipboard and says so with copied().
+    // Puts rows on the clipboard and says so with copied(); several rows
+    // have the header line first.
     void copy_row(int row);
     void copy_selected();
     void copy_all();
+
+    // The first row from `from` on, upwards when not `forward`, that
+    // matches `find`, round the end to the other end; -1 for none.
+    int find_row(const FindText& find, int from, bool forward) const;
+    // Opens the find bar, or gives it the keyboard again, its text selected.
+    void open_find();
+    // Closes the find bar and gives the keyboard back to the list.
+    void close_find();
+    // The open find bar, if any.
+    FindBar* find_bar() const { return _find; }
 
     // Whether the stretch column's text of `row` is cut at the list's width.
     bool is_cut(int row) const;
@@ -107,11 +201,14 @@ class RowList : public QWidget {
     void copied(int rows);
     void current_row_changed(int row);
     void selection_changed();
+    // Enter on the current row, or a double-click on a row.
+    void activated(int row);
 
   protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -137,6 +234,10 @@ class RowList : public QWidget {
     void _put_on_clipboard(const QString& text, int rows);
     void _ensure_selection_size();
     void _notify(QAccessible::Event type, int row = -1);
+    QString _with_header(const QString& lines, int rows) const;
+    friend class RowListWatch;
+    void _watch_view();
+    void _view_resized(const QSize& old_size);
 
     std::vector<Column> _columns;
     int _text_height = 0;
@@ -147,6 +248,9 @@ class RowList : public QWidget {
     int _current = -1;
     int _anchor = -1;
     int _marked_column = -1;
+    QPointer<FindBar> _find;
+    QPointer<QWidget> _watched_view;  // the viewport of the scrolling area that shows the list
+    QObject* _watch = nullptr;
 };
 
 }  // namespace tarnkit::ui

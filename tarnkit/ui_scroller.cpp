@@ -40,12 +40,19 @@ int move_by(QScrollBar* bar, int pixels) {
     return pixels - (bar->value() - before);
 }
 
-// The canvas of a Scroller. On a page it asks for the least height of its
-// content, at most the page's height, so that a short page squeezes nothing
-// above it and, scrolled to its foot, shows it whole.
+// The canvas of a Scroller, which can keep a strip under its view. On a page
+// it asks for the least height of its content, at most the page's height, so
+// that a short page squeezes nothing above it and, scrolled to its foot,
+// shows it whole.
 class Canvas : public QScrollArea {
   public:
-    using QScrollArea::QScrollArea;
+    explicit Canvas(QWidget* parent) : QScrollArea(parent) {}
+    ~Canvas() override {
+        if (_foot != nullptr) disconnect(_foot, nullptr, this, nullptr);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
     QSize sizeHint() const override;
     // Asks its parent for room again when its request has changed.
     void refresh() {
@@ -54,9 +61,49 @@ class Canvas : public QScrollArea {
         _asked = asked;
         updateGeometry();
     }
+    // Keeps `strip` under the view, in room taken from it (none: the room
+    // goes back to the view).
+    void set_foot(QWidget* strip) {
+        if (_foot != nullptr) disconnect(_foot, nullptr, this, nullptr);
+        _foot = strip;
+        if (strip != nullptr) {
+            strip->setParent(this);
+            // Gone, the strip gives its room back. (A widget tells of its end
+            // before the pointers to it are cleared.) Later, as the strip may
+            // go with the list it serves, which cannot be asked its size then.
+            connect(strip, &QObject::destroyed, this, [this, strip] {
+                if (_foot.data() != strip) return;
+                _foot = nullptr;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (_foot == nullptr) set_foot(nullptr);
+                    },
+                    Qt::QueuedConnection);
+            });
+            strip->show();
+        }
+        setViewportMargins(0, 0, 0, strip != nullptr ? strip->sizeHint().height() : 0);
+        _place();
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        _place();
+    }
 
   private:
+    void _place() {
+        if (_foot == nullptr) return;
+        const QRect view = viewport()->geometry();
+        _foot->setGeometry(view.left(), view.bottom() + 1, view.width(),
+                           viewportMargins().bottom());
+        _foot->raise();
+    }
+
     int _asked = -1;
+    QPointer<QWidget> _foot;
 };
 
 // The body of a window as one page (detail::page).
@@ -82,8 +129,10 @@ class Page : public QScrollArea {
         if (watched == viewport() && event->type() == QEvent::Resize) {
             const auto* resize = static_cast<QResizeEvent*>(event);
             if (resize->size().height() != resize->oldSize().height()) {
-                for (Canvas* canvas : widget()->findChildren<Canvas*>())
-                    canvas->refresh();
+                // (Canvas has no meta-object of its own: findChildren<Canvas*>
+                // would take every QScrollArea for one.)
+                for (QScrollArea* area : widget()->findChildren<QScrollArea*>())
+                    if (auto* canvas = dynamic_cast<Canvas*>(area)) canvas->refresh();
             }
         }
         return QScrollArea::eventFilter(watched, event);
@@ -121,7 +170,9 @@ QSize Canvas::sizeHint() const {
     const QSize own = QScrollArea::sizeHint();
     const Page* page = page_of(this);
     if (page == nullptr || widget() == nullptr) return own;
-    return {own.width(), std::min(page->viewport()->height(), least_height(widget()))};
+    // A strip at the foot (a find bar) takes room of its own.
+    return {own.width(), std::min(page->viewport()->height(),
+                                  least_height(widget()) + viewportMargins().bottom())};
 }
 
 }  // namespace
@@ -150,6 +201,17 @@ QScrollBar* vertical_scrollbar(QAbstractScrollArea* area) {
 }
 
 }  // namespace detail
+
+void set_foot(QScrollArea* area, QWidget* strip) {
+    if (auto* canvas = dynamic_cast<Canvas*>(area)) return canvas->set_foot(strip);
+    if (strip == nullptr) return;
+    strip->setParent(area);
+    const QRect view = area->viewport()->geometry();
+    const int height = strip->sizeHint().height();
+    strip->setGeometry(view.left(), view.bottom() + 1 - height, view.width(), height);
+    strip->show();
+    strip->raise();
+}
 
 // Sizes the content to the canvas, and binds the wheel for the whole
 // application while the pointer is over the canvas.

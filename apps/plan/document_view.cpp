@@ -753,3 +753,23 @@ void TakeDialog::submit() {
     }
     accept();
 }
+
+// ---- Copying and finding rows ----------------------------------------------------
+
+QString DocumentTable::copy_header() const {
+    return QStringLiteral(
+        "Status\tName\tNetwork\tFirst usable\tLast usable\tUsable\tAsked\tSpare\tNote");
+}
+
+bool DocumentTable::matches(int row, const ui::FindText& find) const {
+    const ip::Network net = network(row);
+    char cidr[ip::max_cidr_text];
+    if (find.in_network(net) ||
+        find.in_text(
+            std::string_view(cidr, static_cast<std::size_t>(ip::write_cidr(cidr, net) - cidr))))
+        return true;
+    const plan::Block* block = _block(row);
+    if (block == nullptr) return find.in_text(FREE);
+    return find.in_text(plan::status_name(block->status)) || find.in_text(block->name) ||
+           find.in_text(block->note);
+}

@@ -69,6 +69,10 @@ class DocumentTable : public tarnkit::ui::RowList {
     QString accessible_name(int row) const override;
     QColor ink(int row, int column) const override;
     QMenu* context_menu(int row) override;
+    QString copy_header() const override;
+    // A row holds a text in its network, status, name or note, and an
+    // address that its block holds.
+    bool matches(int row, const tarnkit::ui::FindText& find) const override;
 
     // The editable column whose cell the keys edit: Name or Note, marked on
     // the current row unless the document is read-only.

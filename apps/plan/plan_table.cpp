@@ -166,6 +166,30 @@ QString PlanTable::copy_text(int row) const {
     return cells.join(tab);
 }
 
+QString PlanTable::copy_header() const {
+    if (_is_plan())
+        return QStringLiteral("Name\tNetwork\tFirst usable\tLast usable\tUsable\tSpare");
+    QStringList titles;
+    for (const tarnkit::report::Column& column : _copied.columns)
+        titles << qstring(column.title);
+    return titles.join(QChar(u'\t'));
+}
+
+bool PlanTable::matches(int row, const tarnkit::ui::FindText& find) const {
+    const std::size_t at = _first + static_cast<std::size_t>(row);
+    if (_is_plan()) {
+        const tarnkit::plan::Allocation& a = _answer->allocations()[at];
+        return find.in_network(a.block.value) || find.in_text(a.name) ||
+               find.in_text(a.block.cidr) || find.in_text(a.block.first) ||
+               find.in_text(a.block.last) || find.in_count(a.block.usable) ||
+               find.in_count(a.block.usable - a.hosts);
+    }
+    if (find.in_network(_answer->blocks()[at])) return true;
+    _shown.fill(at, _cells);
+    return std::any_of(_cells.cells.begin(), _cells.cells.end(),
+                       [&](std::string_view cell) { return find.in_text(cell); });
+}
+
 QString PlanTable::accessible_name(int row) const {
     const std::size_t at = _first + static_cast<std::size_t>(row);
     if (_is_plan()) {

@@ -29,6 +29,10 @@ class PlanTable : public tarnkit::ui::RowList {
     int row_count() const override;
     QString text(int row, int column) const override;
     QString copy_text(int row) const override;
+    // The names of the copied values: those of the answer's export.
+    QString copy_header() const override;
+    // A row holds a text in one of its values, and an address that its block holds.
+    bool matches(int row, const tarnkit::ui::FindText& find) const override;
     QString accessible_name(int row) const override;
 
   private:

@@ -469,6 +469,11 @@ void Calculator::split() {
     QObject::connect(list, &SubnetList::copied, list, [this](int rows) {
         app.say(QStringLiteral("Copied ") + ui::qstring(subnet::counted(rows, "row")), theme::GOOD);
     });
+    // Enter or a double-click on a row describes its subnet; the list stays.
+    QObject::connect(list, &SubnetList::activated, list, [this, list](int row) {
+        entry->setText(ui::qstring(list->records()[static_cast<std::size_t>(row)].cidr));
+        calculate();
+    });
     app.say(QStringLiteral("Split into %1 non-overlapping subnets.").arg(count), theme::GOOD);
 }
 

@@ -74,6 +74,16 @@ QString SubnetList::copy_text(int row) const {
            qstring(subnet::digits(d.usable));
 }
 
+QString SubnetList::copy_header() const {
+    return QStringLiteral("Network\tFirst\tLast\tUsable");
+}
+
+bool SubnetList::matches(int row, const tarnkit::ui::FindText& find) const {
+    const auto& d = _records[static_cast<std::size_t>(row)];
+    return find.in_network(d.value) || find.in_text(d.cidr) || find.in_text(d.first) ||
+           find.in_text(d.last) || find.in_count(d.usable);
+}
+
 QString SubnetList::accessible_name(int row) const {
     const auto& d = _records[static_cast<std::size_t>(row)];
     return qstring(d.cidr) + QStringLiteral(", ") + qstring(d.first) + QStringLiteral(" to ") +

@@ -29,6 +29,11 @@ class SubnetList : public tarnkit::ui::RowList {
     // "10.0.0.0/24 <tab> 10.0.0.1 <tab> 10.0.0.254 <tab> 254": the count in
     // plain digits, which a spreadsheet reads as a number.
     QString copy_text(int row) const override;
+    // "Network <tab> First <tab> Last <tab> Usable".
+    QString copy_header() const override;
+    // A row holds a text in its cidr, its first or last address or its
+    // count, and an address that its subnet holds.
+    bool matches(int row, const tarnkit::ui::FindText& find) const override;
     // "10.0.0.0/24, 10.0.0.1 to 10.0.0.254, 254 usable".
     QString accessible_name(int row) const override;
 

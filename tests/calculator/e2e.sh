@@ -93,7 +93,8 @@ kill -0 "$app_pid" 2>/dev/null || fail "the program ended while being checked"
 xdotool key --delay 60 Tab Tab Tab ctrl+a ctrl+c
 sleep 0.3
 rows=$(clipboard)
-[[ $(wc -l <<<"$rows") -eq 16 && "$(head -n 1 <<<"$rows")" == $'10.0.0.0/26\t10.0.0.1\t10.0.0.62\t62' &&
+[[ $(wc -l <<<"$rows") -eq 17 && "$(head -n 1 <<<"$rows")" == $'Network\tFirst\tLast\tUsable' &&
+   "$(sed -n 2p <<<"$rows")" == $'10.0.0.0/26\t10.0.0.1\t10.0.0.62\t62' &&
    "$(tail -n 1 <<<"$rows")" == $'10.0.3.192/26\t10.0.3.193\t10.0.3.254\t62' ]] ||
     fail "the rows were not copied (clipboard: ${rows:0:200})"
 

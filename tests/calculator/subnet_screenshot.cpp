@@ -2,9 +2,9 @@
 // look at: the default view, an IPv6 network, the largest split scrolled to
 // its middle, a fit, a refused network, prefix and host count, each marked
 // under its entry and in the status line, selected rows in the focused list,
-// the focus mark on a button, a laptop's screen, a short window scrolled to
-// its rows, and the two context menus (drawn over the window where they
-// open).
+// the find bar on the largest split, the focus mark on a button, a laptop's
+// screen, a short window scrolled to its rows, and the two context menus
+// (drawn over the window where they open).
 // Usage: subnet_screenshot [OUTPUT_DIR]   (default: screenshots)
 #include <QApplication>
 #include <QLabel>
@@ -129,6 +129,20 @@ int main(int argc, char** argv) {
         {"subnet-selection",
          [](Calculator& c) -> QWidget* {
              selected_split(c);
+             return nullptr;
+         }},
+        {"subnet-find",
+         [](Calculator& c) -> QWidget* {
+             // An address inside a row's subnet, found in 65,536 rows.
+             c.entry->setText(QStringLiteral("10.0.0.0/8"));
+             c.calculate();
+             c.new_prefix->setText(QStringLiteral("24"));
+             c.split();
+             settle();
+             auto* list = c.extra.inner->findChild<SubnetList*>();
+             list->setFocus();
+             QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+             QTest::keyClicks(list->find_bar()->entry, QStringLiteral("10.0.200.17"));
              return nullptr;
          }},
         {"subnet-focus",

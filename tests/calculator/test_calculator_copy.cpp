@@ -282,7 +282,8 @@ TEST_F(CalculatorTest, FitLinesAreSelectable) {
                   Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
-// Ctrl+A and Ctrl+C copy every row of the largest split as tab-separated lines.
+// Ctrl+A and Ctrl+C copy every row of the largest split as tab-separated
+// lines under a header line.
 TEST_F(CalculatorTest, LargestSplitIsCopiedWhole) {
     calc.entry->setText(u("10.0.0.0/8"));
     calc.new_prefix->setText(u("24"));
@@ -293,9 +294,10 @@ TEST_F(CalculatorTest, LargestSplitIsCopiedWhole) {
     QTest::keyClick(list(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(list(), Qt::Key_C, Qt::ControlModifier);
     const QStringList lines = clipboard().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 65536);
-    EXPECT_EQ(lines.front(), u("10.0.0.0/24\t10.0.0.1\t10.0.0.254\t254"));
-    EXPECT_EQ(lines[256], u("10.1.0.0/24\t10.1.0.1\t10.1.0.254\t254"));
+    ASSERT_EQ(lines.size(), 1 + 65536);
+    EXPECT_EQ(lines.front(), u("Network\tFirst\tLast\tUsable"));
+    EXPECT_EQ(lines[1], u("10.0.0.0/24\t10.0.0.1\t10.0.0.254\t254"));
+    EXPECT_EQ(lines[1 + 256], u("10.1.0.0/24\t10.1.0.1\t10.1.0.254\t254"));
     EXPECT_EQ(lines.back(), u("10.255.255.0/24\t10.255.255.1\t10.255.255.254\t254"));
     EXPECT_EQ(status(), u("Copied 65,536 rows"));
     EXPECT_EQ(status_colour(), theme::GOOD);
@@ -323,8 +325,8 @@ TEST_F(CalculatorTest, RowCopyWritesCountsInPlainDigits) {
     ASSERT_NE(list(), nullptr);
     list()->copy_all();
     const QStringList lines = clipboard().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[1], u("2001:db8:4000::/34\t2001:db8:4000::\t2001:db8:7fff:ffff:ffff:ffff:"
+    ASSERT_EQ(lines.size(), 1 + 4);
+    EXPECT_EQ(lines[2], u("2001:db8:4000::/34\t2001:db8:4000::\t2001:db8:7fff:ffff:ffff:ffff:"
                           "ffff:ffff\t19807040628566084398385987584"));
 }
 

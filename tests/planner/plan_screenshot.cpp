@@ -1,10 +1,10 @@
 // Writes PNGs of the planner's real window, offscreen, for a person to look
-// at: a plan of the example requests, a summary with findings, free space, a
-// summary of more blocks than one page of rows, a laptop's screen, a short
-// window scrolled to its rows, a refusal, a refused parent, requests pressed
-// as Summarise, the hint after Summarise, a finding's line links with one of
-// them followed, and the dialog of all a finding's lines. The inputs are kept
-// in a throwaway per-user folder.
+// at: a plan of the example requests, the find bar on its document, a summary
+// with findings, free space, a summary of more blocks than one page of rows,
+// a laptop's screen, a short window scrolled to its rows, a refusal, a refused
+// parent, requests pressed as Summarise, the hint after Summarise, a finding's
+// line links with one of them followed, and the dialog of all a finding's
+// lines. The inputs are kept in a throwaway per-user folder.
 // Usage: plan_screenshot [OUTPUT_DIR]   (default: screenshots)
 #include <QApplication>
 #include <QCheckBox>
@@ -13,12 +13,14 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "apps/plan/_entry_plan.hpp"
+#include "apps/plan/document_view.hpp"
 #include "tarnkit/ui_rows.hpp"
 #include "tests/screenshot_support.hpp"
 
@@ -40,6 +42,16 @@ int main(int argc, char** argv) {
     const std::vector<Shot> shots = {
         {"planner-default", [](Planner&) {}},
         {"planner-plan", [](Planner& p) { p.plan(); }},
+        {"planner-find",
+         [](Planner& p) {
+             p.plan();
+             settle();
+             auto* table = p.extra.inner->findChild<DocumentTable*>();
+             table->setFocus();
+             QTest::keyClick(table, Qt::Key_F, Qt::ControlModifier);
+             QTest::keyClicks(table->find_bar()->entry, QStringLiteral("serv"));
+             QTest::keyClick(table->find_bar()->entry, Qt::Key_Return);
+         }},
         {"planner-summary",
          [](Planner& p) {
              p.list->setPlainText(

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -785,6 +787,46 @@ TEST_F(ViewTest, ARowAddedAtTheEndScrollsIntoView) {
     EXPECT_EQ(current_network(), "10.0.255.0/25");
     EXPECT_EQ(table->current_row(), table->row_count() - 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return in_view(table->current_row()); }, 1000));
+}
+
+// The find bar goes to a block by its name, note or status, and to the block
+// or the free block that holds an address; several rows are copied under the
+// table's column names, one row alone without them.
+TEST_F(ViewTest, FindsRowsAndCopiesThemUnderTheColumnNames) {
+    QTest::keyClick(table, Qt::Key_F, Qt::ControlModifier);
+    tarnkit::ui::FindBar* bar = table->find_bar();
+    ASSERT_NE(bar, nullptr);
+    const std::vector<std::pair<const char*, const char*>> finds = {
+        {"SALES", "10.20.1.0/24"},         {"2nd fl", "10.20.1.0/24"},
+        {"reserved", "10.20.2.0/25"},      {"free", "10.20.2.128/25"},
+        {"10.20.2.200", "10.20.2.128/25"},  // in a free block
+        {"10.20.3.7", "10.20.3.0/24"},     {"10.20.0.255", "10.20.0.0/24"},
+    };
+    for (const auto& [typed, network] : finds) {
+        SCOPED_TRACE(typed);
+        bar->entry->setText(QString::fromUtf8(typed));
+        EXPECT_EQ(current_network(), network);
+    }
+    bar->entry->setText("free");
+    QTest::keyClick(bar->entry, Qt::Key_F3);
+    EXPECT_EQ(current_network(), "10.20.3.0/24");
+    bar->entry->setText("10.21.0.1");
+    EXPECT_EQ(bar->said->text(), "No row holds \u201c10.21.0.1\u201d");
+    EXPECT_EQ(current_network(), "10.20.3.0/24");
+    QTest::keyClick(bar->entry, Qt::Key_Escape);
+    EXPECT_EQ(table->find_bar(), nullptr);
+    EXPECT_TRUE(table->hasFocus());
+
+    table->select_all();
+    table->copy_selected();
+    const QStringList lines = QGuiApplication::clipboard()->text().split('\n');
+    ASSERT_EQ(lines.size(), 1 + 5);
+    EXPECT_EQ(lines[0],
+              "Status\tName\tNetwork\tFirst usable\tLast usable\tUsable\tAsked\tSpare\tNote");
+    EXPECT_EQ(lines[0].count('\t'), lines[1].count('\t'));
+    EXPECT_EQ(lines[2], table->copy_text(1));
+    table->copy_row(1);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), table->copy_text(1));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -1362,4 +1363,27 @@ TEST_F(PlannerTest, AListTooLargeToKeepIsRefusedAndStaysInTheBox) {
         EXPECT_EQ(planner->app.root->isVisible(), answer == QMessageBox::Cancel);
     }
     EXPECT_EQ(read_bytes(state_file()), kept);
+}
+
+// A summary's rows are copied under its export's column names, and found by
+// an address inside a block.
+TEST_F(PlannerTest, SummaryRowsAreCopiedUnderTheirColumnNamesAndFound) {
+    planner->list->setPlainText("10.0.0.0/24\n10.0.2.0/24\n2001:db8::/48\n");
+    planner->summarise();
+    ASSERT_NE(table(), nullptr);
+    table()->copy_all();
+    const QStringList lines = QGuiApplication::clipboard()->text().split('\n');
+    ASSERT_EQ(lines.size(), 1 + 3);
+    EXPECT_EQ(lines[0], "Network\tFirst address\tLast address\tAddresses");
+    EXPECT_EQ(lines[1], "10.0.0.0/24\t10.0.0.0\t10.0.0.255\t256");
+    EXPECT_EQ(status(), "Copied 3 rows");
+
+    table()->setFocus();
+    QTest::keyClick(table(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_NE(table()->find_bar(), nullptr);
+    table()->find_bar()->entry->setText("2001:db8:0:ffff::9");
+    EXPECT_EQ(table()->current_row(), 2);
+    table()->find_bar()->entry->setText("10.0.2.77");
+    EXPECT_EQ(table()->current_row(), 1);
+    EXPECT_EQ(table()->find_bar()->said->text(), "Row 2 of 3");
 }

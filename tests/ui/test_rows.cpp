@@ -1,5 +1,7 @@
 // The row list: selection by mouse and keyboard inside a scrolling area,
-// copying, the tooltip of a cut row, and the list that screen readers see.
+// copying, finding rows, Enter and double-clicks on rows, the current row
+// through resizes, the tooltip of a cut row, and the list that screen
+// readers see.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -7,11 +9,16 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolTip>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kit_test_support.hpp"
@@ -39,7 +46,10 @@ class Numbers : public ui::RowList {
         return QStringLiteral("#%1").arg(row);
     }
     QString copy_text(int row) const override { return QStringLiteral("row\t%1").arg(row); }
+    QString copy_header() const override { return header; }
     QString accessible_name(int row) const override { return QStringLiteral("Row %1").arg(row); }
+
+    QString header;
 
   private:
     int _count;
@@ -80,6 +90,10 @@ struct ScrolledList {
 
 QString clipboard() {
     return QGuiApplication::clipboard()->text();
+}
+
+QColor ink_of(const QLabel* label) {
+    return label->palette().color(QPalette::WindowText);
 }
 
 }  // namespace
@@ -150,21 +164,34 @@ TEST(RowList, KeysMoveTheCurrentRowAndKeepItInView) {
     EXPECT_TRUE(s.in_view(s.list->current_row()));
 }
 
+// Several rows go on the clipboard under the list's header line, one row
+// alone without it; a list without a header copies its rows alone.
 TEST(RowList, CopiesRowsAsLinesInOrder) {
     ScrolledList s(12);
+    s.list->header = QStringLiteral("Name\tNumber");
     std::vector<int> copied;
     QObject::connect(s.list, &ui::RowList::copied, [&](int rows) { copied.push_back(rows); });
     s.click(7);
     s.click(3, Qt::ControlModifier);
     QTest::keyClick(s.list, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(clipboard(), "row\t3\nrow\t7");
+    EXPECT_EQ(clipboard(), "Name\tNumber\nrow\t3\nrow\t7");
     s.list->clear_selection();
     QTest::keyClick(s.list, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboard(), "row\t3");  // nothing selected: the current row
+    s.click(5);
+    QTest::keyClick(s.list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard(), "row\t5");  // one row selected
     s.list->copy_all();
-    EXPECT_EQ(clipboard().split('\n').size(), 12);
+    EXPECT_EQ(clipboard().split('\n').size(), 1 + 12);
+    EXPECT_TRUE(clipboard().startsWith("Name\tNumber\nrow\t0\n"));
     EXPECT_TRUE(clipboard().endsWith("row\t11"));
-    EXPECT_EQ(copied, (std::vector<int>{2, 1, 12}));
+    EXPECT_EQ(copied, (std::vector<int>{2, 1, 1, 12}));
+    // The texts of the rows themselves have no header.
+    EXPECT_TRUE(s.list->all_text().startsWith("row\t0\n"));
+    s.list->header.clear();
+    s.list->copy_all();
+    EXPECT_TRUE(clipboard().startsWith("row\t0\n"));
+    EXPECT_EQ(clipboard().split('\n').size(), 12);
 
     // The menu of a right-click on a row, from the real event.
     s.click(5);
@@ -275,4 +302,193 @@ TEST(RowList, ScreenReadersSeeAListOfItems) {
     s.click(9, Qt::ControlModifier);
     QTest::keyClick(s.list, Qt::Key_A, Qt::ControlModifier);
     EXPECT_TRUE(last->state().selected);
+}
+
+// ---- Finding rows ---------------------------------------------------------------
+
+// What the find bar looks for: a text in any case, an address inside a
+// network, and a count as rows show it.
+TEST(FindText, FindsTextsAddressesInNetworksAndCounts) {
+    namespace ip = tarnkit::ip;
+    struct Case {
+        const char* find;
+        const char* text;     // looked in as UTF-8 and as a QString
+        const char* network;  // nullptr: none
+        unsigned count;       // 0: none
+        bool in_text, in_network, in_count;
+    };
+    const std::vector<Case> cases = {
+        {"ROW 1", "a row 12", nullptr, 0, true, false, false},
+        {"  row 1 ", "a row 12", nullptr, 0, true, false, false},  // trimmed
+        {"b\u00fcro", "B\u00dcRO 2", nullptr, 0, true, false, false},
+        {"10.0.2", "10.0.20.0/24", "10.0.20.0/24", 0, true, false, false},
+        {"10.0.2", "10.1.0.0/24", nullptr, 0, false, false, false},
+        {"10.0.200.17", "10.0.200.0/24", "10.0.200.0/24", 0, false, true, false},
+        {"10.0.200.17", "", "10.0.201.0/24", 0, false, false, false},
+        {"10.0.200.17", "", "2001:db8::/32", 0, false, false, false},
+        {"2001:DB8::1", "2001:db8::/64", "2001:db8::/64", 0, false, true, false},
+        {"2001:DB8::", "2001:db8::/64", nullptr, 0, true, false, false},
+        {"1,022", "", nullptr, 1022, false, false, true},
+        {"1022", "", nullptr, 1022, false, false, true},  // the commas left out
+        {"22", "", nullptr, 1022, false, false, true},
+        {"2,2", "", nullptr, 1022, false, false, false},
+        {"1022 usable", "", nullptr, 1022, false, false, false},
+        {"", "anything", "0.0.0.0/0", 1, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.find) + " / " + c.text);
+        const ui::FindText find(QString::fromUtf8(c.find));
+        EXPECT_EQ(find.in_text(std::string_view(c.text)), c.in_text);
+        EXPECT_EQ(find.in_text(QString::fromUtf8(c.text)), c.in_text);
+        if (c.network != nullptr) {
+            EXPECT_EQ(find.in_network(ip::parse_network(c.network)), c.in_network);
+        }
+        if (c.count != 0) {
+            EXPECT_EQ(find.in_count(c.count), c.in_count);
+            EXPECT_EQ(find.in_count(c.count), c.in_count);  // the kept answer
+            EXPECT_FALSE(find.in_count(c.count + 3)) << "another count";
+        }
+    }
+}
+
+// Ctrl+F opens the bar under the list's view; typing goes to the first row
+// that holds the text, Enter and F3 to the next, with Shift to the previous,
+// round the ends, each said in the bar; Escape closes it.
+TEST(RowList, FindBarGoesFromRowToRowThatHoldsTheText) {
+    ScrolledList s(5000);
+    QWidget* view = s.scroller.canvas->viewport();
+    const int full = view->height();
+    s.list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(s.list, Qt::Key_F, Qt::ControlModifier);
+    ui::FindBar* bar = s.list->find_bar();
+    ASSERT_NE(bar, nullptr);
+    kit_test::settle();
+    EXPECT_TRUE(bar->entry->hasFocus());
+    EXPECT_TRUE(bar->frame->isVisible());
+    // Across the foot of the area: the view is that much shorter.
+    EXPECT_EQ(view->height(), full - bar->frame->height());
+    EXPECT_EQ(bar->frame->geometry().top(), view->geometry().bottom() + 1);
+    EXPECT_EQ(bar->frame->width(), view->width());
+
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int row;
+        const char* said;
+        QColor ink;
+    };
+    const auto check = [&](int row, const char* said, const QColor& ink) {
+        EXPECT_EQ(s.list->current_row(), row);
+        EXPECT_EQ(s.list->selected_count(), 1);
+        EXPECT_TRUE(s.list->is_selected(row));
+        EXPECT_TRUE(s.in_view(row));
+        EXPECT_EQ(bar->said->text(), said);
+        EXPECT_EQ(ink_of(bar->said), ink);
+    };
+    QTest::keyClicks(bar->entry, "ROW 4999");
+    check(4999, "Row 5,000 of 5,000", theme::INK_2);
+    // Rows 499 and 4990 to 4999 hold "row 499"; the first is found first.
+    QTest::keyClick(bar->entry, Qt::Key_Backspace);
+    check(499, "Row 500 of 5,000", theme::INK_2);
+    const std::vector<Step> steps = {
+        {Qt::Key_Return, {}, 4990, "Row 4,991 of 5,000", theme::INK_2},
+        {Qt::Key_F3, {}, 4991, "Row 4,992 of 5,000", theme::INK_2},
+        {Qt::Key_Return, Qt::ShiftModifier, 4990, "Row 4,991 of 5,000", theme::INK_2},
+        {Qt::Key_F3, Qt::ShiftModifier, 499, "Row 500 of 5,000", theme::INK_2},
+        {Qt::Key_F3, Qt::ShiftModifier, 4999, "Row 5,000 of 5,000, from the bottom again",
+         theme::WARN},
+        {Qt::Key_Enter, Qt::KeypadModifier, 499, "Row 500 of 5,000, from the top again",
+         theme::WARN},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.said);
+        QTest::keyClick(bar->entry, step.key, step.modifiers);
+        check(step.row, step.said, step.ink);
+    }
+    // The buttons do the same.
+    QTest::mouseClick(bar->next, Qt::LeftButton);
+    check(4990, "Row 4,991 of 5,000", theme::INK_2);
+    QTest::mouseClick(bar->previous, Qt::LeftButton);
+    check(499, "Row 500 of 5,000", theme::INK_2);
+
+    // One row alone holds "row 1234 ": going on comes back to it.
+    bar->entry->setText("row 1234 ");
+    QTest::keyClick(bar->entry, Qt::Key_F3);
+    check(1234, "Row 1,235 of 5,000, the only row that holds it", theme::INK_2);
+
+    // No row holds it: said in BAD, the current row stays.
+    bar->entry->setText("row 12345");
+    EXPECT_EQ(bar->said->text(), "No row holds \u201crow 12345\u201d");
+    EXPECT_EQ(ink_of(bar->said), theme::BAD);
+    QTest::keyClick(bar->entry, Qt::Key_F3);
+    EXPECT_EQ(bar->said->text(), "No row holds \u201crow 12345\u201d");
+    EXPECT_EQ(s.list->current_row(), 1234);
+    // A long text is cut in what the bar says.
+    bar->entry->setText(QString(5000, u'x'));
+    EXPECT_EQ(bar->said->text(), "No row holds \u201c" + QString(39, u'x') + "\u2026\u201d");
+
+    // Escape closes the bar and gives the keyboard back to the list, its
+    // current row in view; the view takes its height back.
+    QTest::keyClick(bar->entry, Qt::Key_Escape);
+    EXPECT_EQ(s.list->find_bar(), nullptr);
+    EXPECT_TRUE(s.list->hasFocus());
+    kit_test::settle();
+    EXPECT_EQ(view->height(), full);
+    EXPECT_TRUE(s.in_view(1234));
+    // Open again from the list, F3 in the list goes on; Escape in the list closes it.
+    QTest::keyClick(s.list, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_NE(s.list->find_bar(), nullptr);
+    s.list->find_bar()->entry->setText("row 4");
+    EXPECT_EQ(s.list->current_row(), 4);
+    s.list->setFocus();
+    QTest::keyClick(s.list, Qt::Key_F3);
+    EXPECT_EQ(s.list->current_row(), 40);
+    QTest::keyClick(s.list, Qt::Key_Escape);
+    EXPECT_EQ(s.list->find_bar(), nullptr);
+    kit_test::settle();
+    EXPECT_EQ(view->height(), full);
+}
+
+// Enter on the current row and a double-click on a row tell of that row.
+TEST(RowList, EnterAndDoubleClickActivateARow) {
+    ScrolledList s(20);
+    QSignalSpy activated(s.list, &ui::RowList::activated);
+    s.list->setFocus(Qt::TabFocusReason);  // row 0 current
+    QTest::keyClick(s.list, Qt::Key_Down);
+    QTest::keyClick(s.list, Qt::Key_Down);
+    QTest::keyClick(s.list, Qt::Key_Return);
+    QTest::keyClick(s.list, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(s.list, Qt::Key_Return, Qt::ControlModifier);  // not a plain Enter
+    QTest::mouseDClick(s.list, Qt::LeftButton, {},
+                       QPoint(20, s.list->row_top(7) + s.list->pitch() / 2));
+    QTest::mouseDClick(s.list, Qt::RightButton, {},
+                       QPoint(20, s.list->row_top(9) + s.list->pitch() / 2));
+    QTest::mouseDClick(s.list, Qt::LeftButton, {}, QPoint(20, s.list->row_top(20) + 2));
+    std::vector<int> rows;
+    for (const QList<QVariant>& args : activated)
+        rows.push_back(args.at(0).toInt());
+    EXPECT_EQ(rows, (std::vector<int>{2, 2, 7}));
+}
+
+// A current row in view stays in view when the window is resized; one that
+// was scrolled away stays away.
+TEST(RowList, CurrentRowStaysInViewAfterAResize) {
+    ScrolledList s(300);
+    s.window.root->resize(600, 600);
+    kit_test::settle();
+    const int last_whole = s.scroller.canvas->viewport()->height() / s.list->pitch() - 1;
+    s.click(last_whole);
+    ASSERT_TRUE(s.in_view(last_whole));
+    for (const int height : {300, 140, 500}) {
+        SCOPED_TRACE(height);
+        s.window.root->resize(600, height);
+        kit_test::settle();
+        EXPECT_TRUE(s.in_view(last_whole));
+    }
+    s.scroller.bar->setValue(s.scroller.bar->maximum());
+    kit_test::settle();
+    ASSERT_FALSE(s.in_view(last_whole));
+    s.window.root->resize(600, 250);
+    kit_test::settle();
+    EXPECT_FALSE(s.in_view(last_whole));
 }
