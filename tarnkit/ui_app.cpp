@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolTip>
 #include <QUrl>
 #include <memory>
 #include <mutex>
@@ -149,6 +150,14 @@ App::App(const QString& title, const QString& tagline, int width, int height, co
     // interface is made, and kept, as soon as the widget tells of a change.
     static const bool factory = (QAccessible::installFactory(shell_accessible), true);
     (void)factory;
+    // Tooltips in the kit's colours: INK on CARD, as a card's text.
+    QPalette tips = QToolTip::palette();
+    tips.setColor(QPalette::ToolTipBase, theme::CARD);
+    tips.setColor(QPalette::ToolTipText, theme::INK);
+    tips.setColor(QPalette::Window, theme::CARD);
+    tips.setColor(QPalette::WindowText, theme::INK);
+    QToolTip::setPalette(tips);
+    QToolTip::setFont(theme::qfont(theme::FONT));
     root = new QWidget;
     root->setObjectName(QLatin1String(WINDOW_NAME));
     root->setWindowTitle(QStringLiteral("Tarnwick ") + title);

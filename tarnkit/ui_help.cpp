@@ -49,7 +49,12 @@ QString css(const QColor& colour) {
 // The sections as HTML: a heading each, then its paragraphs and, in a table,
 // its terms beside what they mean.
 QString help_html(const Help& help) {
-    const QString mono = theme::qfont(theme::MONO).family().toHtmlEscaped();
+    // The terms in MONO: its families in order, as the kit's fonts fall back.
+    const QFont font = theme::qfont(theme::MONO);
+    QStringList families;
+    for (const QString& family : font.families())
+        families << u'\'' + family.toHtmlEscaped() + u'\'';
+    const QString mono = families.join(QStringLiteral(", ")) + QStringLiteral(", monospace");
     QString html;
     for (const HelpSection& section : help.sections) {
         html += QStringLiteral(
@@ -71,10 +76,10 @@ QString help_html(const Help& help) {
                 continue;
             }
             rows += QStringLiteral(
-                        "<tr><td style=\"font-family: '%1'; color: %2; white-space: pre;"
-                        " padding-right: 18px;\">%3</td><td>%4</td></tr>")
-                        .arg(mono, css(theme::CYAN), line.term.toHtmlEscaped(),
-                             line.text.toHtmlEscaped());
+                        "<tr><td style=\"font-family: %1; font-size: %2pt; color: %3;"
+                        " white-space: pre; padding-right: 18px;\">%4</td><td>%5</td></tr>")
+                        .arg(mono, QString::number(font.pointSize()), css(theme::CYAN),
+                             line.term.toHtmlEscaped(), line.text.toHtmlEscaped());
         }
         flush();
     }

@@ -1,10 +1,11 @@
 // Writes PNGs of the calculator's real window, offscreen, for a person to
 // look at: the default view, an IPv6 network, the largest split scrolled to
 // its middle, a fit, an error in the status line, selected rows in the
-// focused list, the focus mark on a button, and the two context menus (drawn
-// over the window where they open).
+// focused list, the focus mark on a button, the two context menus (drawn
+// over the window where they open), a tooltip, and the help panel on its own.
 // Usage: subnet_screenshot [OUTPUT_DIR]   (default: screenshots)
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -102,6 +104,15 @@ int main(int argc, char** argv) {
              QTest::keyClick(c.new_prefix, Qt::Key_Tab);  // to "Split"
              return nullptr;
          }},
+        {"subnet-tooltip",
+         [](Calculator& c) -> QWidget* {
+             QWidget* split = c.new_prefix->parentWidget()->findChildren<QPushButton*>().front();
+             QToolTip::showText(split->mapToGlobal(QPoint(10, 30)), split->toolTip(), split);
+             settle();
+             for (QWidget* top : QApplication::topLevelWidgets())
+                 if (top->inherits("QTipLabel") && top->isVisible()) return top;
+             return nullptr;
+         }},
         {"subnet-row-menu",
          [](Calculator& c) -> QWidget* {
              SubnetList* list = selected_split(c);
@@ -142,5 +153,15 @@ int main(int argc, char** argv) {
         }
         std::printf("%s\n", path.string().c_str());
     }
+    Calculator calc;
+    settle();
+    QDialog* help = calc.app.show_help();
+    settle();
+    const auto path = out / "subnet-help.png";
+    if (!help->grab().save(QString::fromStdString(path.string()))) {
+        std::fprintf(stderr, "could not write %s\n", path.string().c_str());
+        return 1;
+    }
+    std::printf("%s\n", path.string().c_str());
     return 0;
 }

@@ -1,10 +1,11 @@
 // Writes PNGs of the planner's real window, offscreen, for a person to look
 // at: a plan of the example requests, a summary with findings, free space, a
-// summary of more blocks than one page of rows, and a refusal. The inputs are
-// kept in a throwaway per-user folder.
+// summary of more blocks than one page of rows, a refusal, and the help panel
+// on its own. The inputs are kept in a throwaway per-user folder.
 // Usage: plan_screenshot [OUTPUT_DIR]   (default: screenshots)
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -77,6 +78,17 @@ int main(int argc, char** argv) {
         settle();
         const std::filesystem::path file = out / (std::string(shot.name) + ".png");
         if (!planner.app.root->grab().save(QString::fromStdString(file.string()))) {
+            std::fprintf(stderr, "could not write %s\n", file.string().c_str());
+            return 1;
+        }
+    }
+    {
+        Planner planner;
+        settle();
+        QDialog* help = planner.app.show_help();
+        settle();
+        const std::filesystem::path file = out / "planner-help.png";
+        if (!help->grab().save(QString::fromStdString(file.string()))) {
             std::fprintf(stderr, "could not write %s\n", file.string().c_str());
             return 1;
         }
