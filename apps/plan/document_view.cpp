@@ -625,6 +625,9 @@ DocumentView::DocumentView(DocumentModel* model, QWidget* parent)
         });
         headers.push_back(header);
     }
+    // Made after the table, the headers come before it in the Tab order, as shown.
+    for (QPushButton* header : headers)
+        QWidget::setTabOrder(header, table);
     ui::pack_propagate(_strip, false);
     _strip->setFixedHeight(headers.front()->sizeHint().height());
     connect(table, &DocumentTable::refused, this, &DocumentView::refused);
