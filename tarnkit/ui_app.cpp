@@ -181,6 +181,7 @@ App::App(const QString& title, const QString& tagline, int width, int height, co
     help_button->setStyleSheet(help_button->styleSheet() +
                                QStringLiteral(" QPushButton { padding: 1px 9px; }"));
     head_right = pack(frame(head, theme::GROUND), {.side = Side::right});
+    help_button->raise();  // and after the badges for screen readers, as shown
 
     pack(label(root, tagline, theme::INK_3, theme::FONT_SUB),
          {.fill = Fill::x, .anchor = Anchor::w, .padx = 22, .pady = {0, 10}});

@@ -616,6 +616,7 @@ DocumentView::DocumentView(DocumentModel* model, QWidget* parent)
         header->setCursor(Qt::PointingHandCursor);
         header->setFocusPolicy(Qt::TabFocus);
         header->setAutoDefault(false);
+        ui::on_enter(header, [header] { header->click(); });  // as Space, like the kit's buttons
         const auto column = static_cast<DocColumn>(c);
         header->setAccessibleName(QStringLiteral("Sort by ") +
                                   QString::fromLatin1(look(column).title));

@@ -1356,4 +1356,8 @@ TEST_F(PlannerTest, TabTakesTheDocumentsHeadersBeforeItsRows) {
     expected.push_back(view()->table);
     expected.push_back(planner->app.help_button);
     EXPECT_EQ(reached, expected);
+    // Enter on a header sorts by its column, as Space does.
+    view()->headers[1]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view()->headers[1], Qt::Key_Return);
+    EXPECT_EQ(view()->table->sort().column, DocColumn::name);
 }

@@ -2,6 +2,7 @@
 // window (closing, the help, Escape) and the help panel.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QDialog>
 #include <QLineEdit>
@@ -213,6 +214,28 @@ TEST(Help, F1AndTheQuestionMarkShowTheWindowsHelp) {
     ASSERT_NE(close, nullptr);
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_EQ(shown_panel(app), nullptr);
+}
+
+// The "?" is the title strip's last part for screen readers, as it is shown,
+// and Tab reaches it before the body, round from the body's last control.
+TEST(Help, TheQuestionMarkComesAfterTheBadgesAndBeforeTheBody) {
+    ui::App app("T", "t");
+    app.badge("Offline", theme::GOOD);
+    auto* first = ui::pack(ui::entry(app.body));
+    auto* last = ui::pack(ui::button(app.body, "Go", {}));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.root));
+    QAccessibleInterface* strip =
+        QAccessible::queryAccessibleInterface(app.help_button->parentWidget());
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(strip->childCount(), 3);
+    EXPECT_EQ(strip->child(1)->object(), app.head_right);
+    EXPECT_EQ(strip->child(2)->object(), app.help_button);
+
+    last->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(last, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), app.help_button);
+    QTest::keyClick(app.help_button, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), first);
 }
 
 TEST(Help, TipsNameTheirKeys) {
