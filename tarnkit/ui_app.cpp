@@ -158,9 +158,10 @@ App::App(const QString& title, const QString& tagline, int width, int height, co
     tips.setColor(QPalette::WindowText, theme::INK);
     QToolTip::setPalette(tips);
     QToolTip::setFont(theme::qfont(theme::FONT));
+    _state->title = QStringLiteral("Tarnwick ") + title;
     root = new QWidget;
     root->setObjectName(QLatin1String(WINDOW_NAME));
-    root->setWindowTitle(QStringLiteral("Tarnwick ") + title);
+    root->setWindowTitle(_state->title);
     detail::set_colours(root, theme::GROUND);
     root->setMinimumSize(880, 600);
     root->resize(width, height);
@@ -168,7 +169,6 @@ App::App(const QString& title, const QString& tagline, int width, int height, co
         root->setWindowIcon(window_icon);
     }
 
-    _state->title = QStringLiteral("Tarnwick ") + title;
     QFrame* head = frame(root, theme::GROUND);
     pack(head, {.fill = Fill::x, .padx = 22, .pady = {16, 6}});
     pack(label(head, _state->title, theme::INK, theme::FONT_H), {.side = Side::left});

@@ -42,6 +42,24 @@ class EnterKey : public QObject {
     Qt::KeyboardModifiers _modifiers;
 };
 
+// Closes the panel when its window is hidden or closed, as a window of its
+// own would otherwise stay.
+class ClosesWithWindow : public QObject {
+  public:
+    ClosesWithWindow(QWidget* window, QDialog* panel) : QObject(panel), _panel(panel) {
+        window->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide) _panel->close();
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QDialog* _panel;
+};
+
 QString css(const QColor& colour) {
     return colour.name(QColor::HexRgb);
 }
@@ -89,6 +107,7 @@ QString help_html(const Help& help) {
 QDialog* make_panel(QWidget* window) {
     auto* panel = new QDialog(window);
     panel->setObjectName(QLatin1String(HELP_NAME));
+    new ClosesWithWindow(window, panel);
     detail::set_colours(panel, theme::GROUND);
     QFrame* body =
         pack(frame(panel, theme::GROUND), {.fill = Fill::both, .expand = true, .padx = 18});

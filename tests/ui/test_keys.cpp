@@ -214,6 +214,12 @@ TEST(Help, F1AndTheQuestionMarkShowTheWindowsHelp) {
     ASSERT_NE(close, nullptr);
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_EQ(shown_panel(app), nullptr);
+
+    // Closing the window closes its panel too.
+    QTest::keyClick(app.root, Qt::Key_F1);
+    ASSERT_EQ(shown_panel(app), panel);
+    app.root->close();
+    EXPECT_FALSE(panel->isVisible());
 }
 
 // The "?" is the title strip's last part for screen readers, as it is shown,
