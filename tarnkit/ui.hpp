@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QVariant>
+#include <Qt>
 #include <any>
 #include <exception>
 #include <filesystem>
@@ -19,7 +21,9 @@
 #include "tarnkit/theme.hpp"
 
 class QCheckBox;
+class QDialog;
 class QFrame;
+class QKeySequence;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -108,6 +112,42 @@ void set_wrap(QLabel* label, int pixels);
 QFrame* frame(QWidget* parent, const QColor& background,
               std::optional<QColor> border = std::nullopt);
 
+// ---- Keys and help ---------------------------------------------------------
+
+// Runs `action` on Enter or keypad Enter in `widget` with exactly `modifiers`
+// held (Qt::ControlModifier for Ctrl+Enter), before the widget's own handling
+// of the key, which then never sees it. A key held down runs it once.
+void on_enter(QWidget* widget, std::function<void()> action,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Keys as tooltips and help write them: "Ctrl+S", "Ctrl+Shift+Z, Ctrl+Y".
+QString keys_text(const QList<QKeySequence>& keys);
+// Enter with `modifiers` as on_enter takes it, written so: "Enter", "Ctrl+Enter".
+QString enter_text(Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Gives `widget` the tooltip "<what> (<keys>)", or `what` alone without keys.
+void set_tip(QWidget* widget, const QString& what, const QString& keys = {});
+
+// A help panel's content, which the window gives (App::set_help). A line is
+// a term, shown in MONO (a key, a form of text, a path), and what it means;
+// a line without a term is a paragraph.
+struct HelpLine {
+    QString term;
+    QString text;
+};
+struct HelpSection {
+    QString title;
+    std::vector<HelpLine> lines;
+};
+struct Help {
+    std::vector<HelpSection> sections;
+};
+// The keys that every window of the kit has (F1, Ctrl+W, Ctrl+Q, Escape), as
+// help lines, for the window to put among its own.
+std::vector<HelpLine> window_keys_help();
+// Shows the help panel of `window`, made the first time and filled anew each
+// time: a dialog titled "<title> help" with the sections as read-only,
+// selectable text and a Close button. Escape closes it. Gives the panel back.
+QDialog* help_panel(QWidget* window, const QString& title, const Help& help);
+
 // ---- Window shell ----------------------------------------------------------
 
 class App {
@@ -118,14 +158,19 @@ class App {
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    QWidget* root;        // the top-level window
-    QWidget* head_right;  // right end of the title strip, holds badges
-    QWidget* body;        // the application's content
-    QLabel* status;       // the status line
+    QWidget* root;             // the top-level window
+    QWidget* head_right;       // right end of the title strip, holds badges
+    QPushButton* help_button;  // "?" at the far right of the title strip
+    QWidget* body;             // the application's content
+    QLabel* status;            // the status line
 
     // Shows a status message at once, drawn before this returns.
     void say(const QString& text, std::optional<QColor> colour = std::nullopt);
     void badge(const QString& text, const QColor& colour);
+    // What the help panel of the window shows (F1, or the "?" button); until
+    // this is called, the window's keys alone.
+    void set_help(std::function<Help()> help);
+    QDialog* show_help();
     // Calls fn on a worker thread, then done(result, error) on the UI thread.
     void work(std::function<std::any()> fn,
               std::function<void(std::any result, std::exception_ptr error)> done,

@@ -2,8 +2,10 @@
 // slow work on a worker thread.
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QToolTip>
 #include <QUrl>
 #include <QWindow>
 #include <memory>
@@ -29,6 +32,24 @@ constexpr const char* BUSY_HOLDS = "tarnkit_busy_holds";
 constexpr const char* IDLE_TEXT = "tarnkit_idle_text";
 constexpr const char* STATUS_NAME = "tarnkit_status";
 constexpr const char* WINDOW_NAME = "tarnkit_window";
+
+// The keys of every window, which make its actions and fill its help.
+enum class WindowAction { help, close, none };
+struct WindowKey {
+    const char* keys;  // in QKeySequence's portable text, "; " between two
+    WindowAction action;
+    const char* what;
+};
+constexpr WindowKey WINDOW_KEYS[] = {
+    {"F1", WindowAction::help, "Show this help"},
+    {"Ctrl+W; Ctrl+Q", WindowAction::close, "Close the window"},
+    // Menus close themselves on it; the window does nothing more.
+    {"Esc", WindowAction::none, "Close the open menu"},
+};
+
+QList<QKeySequence> key_list(const WindowKey& key) {
+    return QKeySequence::listFromString(QString::fromLatin1(key.keys));
+}
 
 // The status line as a screen reader sees it: a status bar named by its text,
 // which tells of each change (App::say).
@@ -169,6 +190,8 @@ struct Mailbox {
 
 struct App::State {
     std::unique_ptr<QApplication> own_app;  // only when the caller made none
+    QString title;                          // "Tarnwick <title>"
+    std::function<Help()> help;
     std::unique_ptr<QObject> receiver;
     std::shared_ptr<Mailbox> mailbox = std::make_shared<Mailbox>();
 };
@@ -188,9 +211,18 @@ App::App(const QString& title, const QString& tagline, int width, int height, co
     // interface is made, and kept, as soon as the widget tells of a change.
     static const bool factory = (QAccessible::installFactory(shell_accessible), true);
     (void)factory;
+    // Tooltips in the kit's colours: INK on CARD, as a card's text.
+    QPalette tips = QToolTip::palette();
+    tips.setColor(QPalette::ToolTipBase, theme::CARD);
+    tips.setColor(QPalette::ToolTipText, theme::INK);
+    tips.setColor(QPalette::Window, theme::CARD);
+    tips.setColor(QPalette::WindowText, theme::INK);
+    QToolTip::setPalette(tips);
+    QToolTip::setFont(theme::qfont(theme::FONT));
+    _state->title = QStringLiteral("Tarnwick ") + title;
     root = new QWidget;
     root->setObjectName(QLatin1String(WINDOW_NAME));
-    root->setWindowTitle(QStringLiteral("Tarnwick ") + title);
+    root->setWindowTitle(_state->title);
     detail::set_colours(root, theme::GROUND);
     root->resize(width, height);
     new ScreenFit(root);
@@ -200,9 +232,17 @@ App::App(const QString& title, const QString& tagline, int width, int height, co
 
     QFrame* head = frame(root, theme::GROUND);
     pack(head, {.fill = Fill::x, .padx = 22, .pady = {16, 6}});
-    pack(label(head, QStringLiteral("Tarnwick ") + title, theme::INK, theme::FONT_H),
-         {.side = Side::left});
+    pack(label(head, _state->title, theme::INK, theme::FONT_H), {.side = Side::left});
+    // Made before the body, the "?" comes before it in the Tab order too, as it
+    // is shown: the order goes round from the window's last control to it.
+    help_button = pack(button(head, QStringLiteral("?"), [this] { show_help(); }),
+                       {.side = Side::right, .padx = {14, 0}});
+    help_button->setAccessibleName(QStringLiteral("Help"));
+    // No taller than the title, so the strip keeps its height.
+    help_button->setStyleSheet(help_button->styleSheet() +
+                               QStringLiteral(" QPushButton { padding: 1px 9px; }"));
     head_right = pack(frame(head, theme::GROUND), {.side = Side::right});
+    help_button->raise();  // and after the badges for screen readers, as shown
 
     pack(label(root, tagline, theme::INK_3, theme::FONT_SUB),
          {.fill = Fill::x, .anchor = Anchor::w, .padx = 22, .pady = {0, 10}});
@@ -220,7 +260,24 @@ App::App(const QString& title, const QString& tagline, int width, int height, co
     link->setFont(theme::qfont(theme::MONO));
     link->setCursor(Qt::PointingHandCursor);
     detail::set_colours(link, theme::GROUND, theme::CYAN);
+    set_tip(link, QStringLiteral("Open %1 in the web browser").arg(theme::site_host()));
     pack(link, {.side = Side::right});
+
+    for (const WindowKey& key : WINDOW_KEYS) {
+        if (key.action == WindowAction::none) continue;
+        auto* action = new QAction(QString::fromLatin1(key.what), root);
+        action->setShortcuts(key_list(key));
+        QObject::connect(action, &QAction::triggered, root, [this, go = key.action] {
+            if (go == WindowAction::help)
+                show_help();
+            else
+                root->close();  // as the title bar's button closes it: the window may ask first
+        });
+        root->addAction(action);
+        if (key.action == WindowAction::help)
+            set_tip(help_button, QStringLiteral("Show the help of this window"),
+                    keys_text(key_list(key)));
+    }
 
     root->show();
 }
@@ -257,6 +314,23 @@ void App::say(const QString& text, std::optional<QColor> colour) {
 
 void App::badge(const QString& text, const QColor& colour) {
     pack(label(head_right, text, colour, theme::MONO), {.side = Side::left, .padx = {14, 0}});
+}
+
+void App::set_help(std::function<Help()> help) {
+    _state->help = std::move(help);
+}
+
+QDialog* App::show_help() {
+    const Help help =
+        _state->help ? _state->help() : Help{{{QStringLiteral("Keys"), window_keys_help()}}};
+    return help_panel(root, _state->title, help);
+}
+
+std::vector<HelpLine> window_keys_help() {
+    std::vector<HelpLine> lines;
+    for (const WindowKey& key : WINDOW_KEYS)
+        lines.push_back({keys_text(key_list(key)), QString::fromLatin1(key.what)});
+    return lines;
 }
 
 void App::work(std::function<std::any()> fn,

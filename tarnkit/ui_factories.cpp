@@ -279,6 +279,9 @@ QPushButton* button(QWidget* parent, const QString& text, std::function<void()> 
     result->setFocusPolicy(Qt::TabFocus);
     result->setAutoDefault(false);
     result->setDefault(false);
+    // Enter presses it as Space does (a button that is no dialog's default
+    // takes Space alone).
+    on_enter(result, [result] { result->click(); });
     if (command) QObject::connect(result, &QPushButton::clicked, result, std::move(command));
     return result;
 }

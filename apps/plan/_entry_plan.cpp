@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUndoStack>
@@ -145,7 +146,8 @@ QList<QKeySequence> keys_of(QKeySequence::StandardKey standard,
                             std::initializer_list<const char*> usual) {
     QList<QKeySequence> keys = QKeySequence::keyBindings(standard);
     for (const char* key : usual)
-        if (const QKeySequence sequence(QString::fromLatin1(key)); !keys.contains(sequence))
+        if (const QKeySequence sequence(QString::fromLatin1(key));
+            key != nullptr && !keys.contains(sequence))
             keys.append(sequence);
     return keys;
 }
@@ -176,11 +178,15 @@ struct JobButton {
     const char* text;
     void (Planner::*run)();
     bool primary;
+    const char* tip;  // what it does, as its tooltip says
 };
 constexpr JobButton JOB_BUTTONS[] = {
-    {Job::plan, "Plan", &Planner::plan, true},
-    {Job::summarise, "Summarise", &Planner::summarise, false},
-    {Job::free, "Free space", &Planner::free_space, false},
+    {Job::plan, "Plan", &Planner::plan, true,
+     "Place each request of the list as a block of the plan, inside the parent"},
+    {Job::summarise, "Summarise", &Planner::summarise, false,
+     "The fewest blocks that hold exactly the networks, addresses and ranges listed"},
+    {Job::free, "Free space", &Planner::free_space, false,
+     "What the parent holds that no network, address or range listed uses"},
 };
 constexpr std::size_t JOBS = std::size(JOB_BUTTONS);
 
@@ -191,21 +197,144 @@ struct DocumentCommand {
     void (Planner::*run)();
     QKeySequence::StandardKey standard;
     const char* usual;
+    const char* tip;  // what it does, as its tooltip and the help say
 };
 const DocumentCommand DOCUMENT_COMMANDS[] = {
-    {"New", &Planner::new_document, QKeySequence::New, "Ctrl+N"},
-    {"Open\u2026", &Planner::open_dialog, QKeySequence::Open, "Ctrl+O"},
-    {"Save", &Planner::save, QKeySequence::Save, "Ctrl+S"},
-    {"Save as\u2026", &Planner::save_as_dialog, QKeySequence::SaveAs, "Ctrl+Shift+S"},
+    {"New", &Planner::new_document, QKeySequence::New, "Ctrl+N",
+     "Start a new, empty plan of the parent network"},
+    {"Open\u2026", &Planner::open_dialog, QKeySequence::Open, "Ctrl+O",
+     "Open a plan document, or an export of the tools"},
+    {"Save", &Planner::save, QKeySequence::Save, "Ctrl+S", "Save the plan document"},
+    {"Save as\u2026", &Planner::save_as_dialog, QKeySequence::SaveAs, "Ctrl+Shift+S",
+     "Save the plan document under another name"},
 };
 constexpr std::size_t SAVE_COMMAND = 2;
 constexpr std::size_t SAVE_AS_COMMAND = 3;
 
+// Undo and redo of the document's edits, and their keys.
+struct UndoKey {
+    QKeySequence::StandardKey standard;
+    std::array<const char*, 2> usual;  // a null for none
+    void (QUndoStack::*go)();
+    const char* what;  // as the help says it
+};
+const UndoKey UNDO_KEYS[] = {
+    {QKeySequence::Undo,
+     {"Ctrl+Z", nullptr},
+     &QUndoStack::undo,
+     "Undo the last edit of the plan (outside the text entries)"},
+    {QKeySequence::Redo,
+     {"Ctrl+Shift+Z", "Ctrl+Y"},
+     &QUndoStack::redo,
+     "Redo the edit undone last (outside the text entries)"},
+};
+
+// The keys that run the last job used again (Plan at first), where each works.
+struct RepeatKey {
+    QWidget* widget;
+    Qt::KeyboardModifiers modifiers;
+    const char* where;
+};
+std::array<RepeatKey, 2> repeat_keys(const Planner& planner) {
+    return {{{planner.parent, Qt::NoModifier, "in Parent"},
+             {planner.list, Qt::ControlModifier, "in the list"}}};
+}
+// "Enter in Parent, Ctrl+Enter in the list"
+QString repeat_keys_text(const Planner& planner) {
+    QStringList texts;
+    for (const RepeatKey& key : repeat_keys(planner))
+        texts << ui::enter_text(key.modifiers) + u' ' + QString::fromLatin1(key.where);
+    return texts.join(QStringLiteral(", "));
+}
+
+// What the other controls do, as their tooltips say.
+const struct {
+    const char* parent = "The parent network that Plan places blocks in and Free space looks at";
+    const char* list =
+        "One request or entry a line: \"name hosts\", \"hosts\", \"name /len\" or \"name "
+        "NETWORK\" to plan; a network, an address or a range to summarise or find free space";
+    const char* nibble =
+        "Place IPv6 blocks on nibble boundaries: prefix lengths that are "
+        "multiples of 4";
+    const char* export_answer = "Save the plan on show, or the last job's answer, as CSV or JSON";
+    const char* previous = "Show the rows before these";
+    const char* next = "Show the rows after these";
+    const char* table =
+        "The answer's rows: click or use the arrow keys to select rows, Ctrl+C to "
+        "copy them; right-click for more";
+    const char* document =
+        "The plan's blocks and free blocks: F2 renames, Delete releases; "
+        "right-click for every edit";
+    const char* sort = "press again to reverse the order";
+} TIPS;
 std::size_t index_of(Job job) {
     std::size_t i = 0;
     while (i < JOBS && JOB_BUTTONS[i].job != job)
         ++i;
     return i;
+}
+
+QList<QKeySequence> undo_keys(const UndoKey& step) {
+    return keys_of(step.standard, {step.usual[0], step.usual[1]});
+}
+
+// The planner's help: the parent, the three kinds of list, the keys (from the
+// tables that make them) and the per-user folder, if the account has one.
+ui::Help planner_help(const Planner& planner, const std::optional<fs::path>& folder) {
+    const auto s = [](const char* text) { return QString::fromUtf8(text); };
+    std::vector<ui::HelpLine> keys;
+    for (const RepeatKey& key : repeat_keys(planner))
+        keys.push_back({ui::enter_text(key.modifiers) + u' ' + s(key.where),
+                        s("Run the last job used again (Plan at first)")});
+    for (const DocumentCommand& command : DOCUMENT_COMMANDS)
+        keys.push_back({ui::keys_text(keys_of(command.standard, {command.usual})), s(command.tip)});
+    for (const UndoKey& step : UNDO_KEYS)
+        keys.push_back({ui::keys_text(undo_keys(step)), s(step.what)});
+    keys.push_back({s("Tab, Shift+Tab"), s("Go to the next control, or the one before")});
+    for (const ui::HelpLine& line : ui::window_keys_help())
+        keys.push_back(line);
+
+    std::vector<ui::HelpLine> data;
+    if (folder) {
+        data.push_back({path_text(*folder), s("This account's planner folder")});
+        data.push_back({{},
+                        s("Each window keeps its session there: the parent, the list, the last "
+                          "job and the plan with its unsaved changes, within a second of each "
+                          "edit, and brings it back at the next start. The locks of the plan "
+                          "documents open in a window are kept there too. Plan documents and "
+                          "exports go where you save them.")});
+    } else {
+        data.push_back({{},
+                        s("This account has no folder for the planner (APPDATA, or the home "
+                          "folder, cannot hold one): the window keeps nothing between runs.")});
+    }
+    return {{
+        {s("The parent network"),
+         {{s("10.0.0.0/16"), s("A network: its address, a slash and the prefix length")},
+          {s("10.0.0.5/16"), s("An address with the prefix length: host bits are cleared")},
+          {s("10.0.0.0/255.255.0.0"), s("An IPv4 address, a slash and a dotted netmask")},
+          {s("2001:db8::/48"), s("IPv6, written the same way")}}},
+        {s("Requests, for Plan: one a line"),
+         {{s("Office 500"), s("name hosts: a block that holds that many hosts")},
+          {s("60"), s("hosts alone: a block named \"Subnet N\", for the Nth request")},
+          {s("Uplink /30"), s("name /len: a block of that prefix length")},
+          {s("DMZ 10.0.5.0/24"), s("name NETWORK: exactly that block (a network or an address)")},
+          {{},
+           s("Exact blocks are taken first; the others are placed largest first, each at the "
+             "lowest free address aligned to its size.")}}},
+        {s("Lists, for Summarise and Free space: one entry a line"),
+         {{s("10.0.0.0/24"), s("A network (host bits are cleared)")},
+          {s("10.0.0.5"), s("An address")},
+          {s("10.0.0.1-10.0.0.9"), s("A range, first-last: a hyphen or an en dash, with or "
+                                     "without spaces around it")},
+          {{}, s("A CSV table that the tools export is read as the networks of its rows.")}}},
+        {s("Comments and blank lines, in every list"),
+         {{s("# a comment"), s("Everything from # to the end of the line is passed by")},
+          {s("Servers 60  # rack 4"), s("A comment may follow a request or an entry")},
+          {{}, s("Blank lines, and white space around a line, are passed by.")}}},
+        {s("Keys"), std::move(keys)},
+        {s("Data"), std::move(data)},
+    }};
 }
 
 }  // namespace
@@ -236,6 +365,7 @@ struct Planner::State {
     QPushButton* export_button = nullptr;
     std::shared_ptr<const PlanAnswer> last;  // the answer on show; none before the first job
     Job shown = Job::none;                   // its job
+    Job last_job = Job::plan;                // the job last pressed, which Enter runs again
     // Its table, and for an answer of more rows than a table shows, the line
     // that tells which of them it shows with the buttons that turn the page.
     QPointer<PlanTable> table;
@@ -285,6 +415,7 @@ Planner::Planner(const fs::path& session)
              {.side = Side::left, .padx = Pad{0, 10}});
     parent = ui::entry(bar, 32);
     parent->setAccessibleName(QStringLiteral("Parent network"));
+    ui::set_tip(parent, QString::fromUtf8(TIPS.parent));
     ui::pack(parent, {.side = Side::left, .ipady = 5});
     _state->parent_line = ui::pack(ui::label(bar, {}, theme::INK_2, theme::MONO),
                                    {.side = Side::left, .padx = Pad{12, 0}});
@@ -301,6 +432,7 @@ Planner::Planner(const fs::path& session)
     palette.setColor(QPalette::PlaceholderText, theme::INK_3);
     list->setPalette(palette);
     list->setTabChangesFocus(true);
+    ui::set_tip(list, QString::fromUtf8(TIPS.list));
     ui::pack(box, {.fill = Fill::x, .pady = Pad{8, 0}});
     QObject::connect(list, &QPlainTextEdit::textChanged, list, [this] { _edited(); });
 
@@ -309,6 +441,7 @@ Planner::Planner(const fs::path& session)
     nibble = ui::pack(ui::checkbox(tools, QStringLiteral("IPv6 on nibble boundaries")),
                       {.side = Side::left});
     QObject::connect(nibble, &QCheckBox::toggled, nibble, [this] { _edited(); });
+    ui::set_tip(nibble, QString::fromUtf8(TIPS.nibble));
     QFrame* buttons = ui::pack(ui::frame(tools, theme::GROUND), {.side = Side::right});
     const auto add = [&](const QString& text, void (Planner::*job)(), bool primary = false) {
         return ui::pack(ui::button(
@@ -320,29 +453,37 @@ Planner::Planner(const fs::path& session)
         _state->commands[i] = add(QString::fromUtf8(command.text), command.run);
         auto* key = new QAction(QString::fromUtf8(command.text), app.root);
         key->setShortcuts(keys_of(command.standard, {command.usual}));
+        ui::set_tip(_state->commands[i], QString::fromUtf8(command.tip),
+                    ui::keys_text(key->shortcuts()));
         QObject::connect(key, &QAction::triggered, app.root,
                          [this, run = command.run] { (this->*run)(); });
         app.root->addAction(key);
         _state->command_keys[i] = key;
     }
-    for (std::size_t i = 0; i < JOBS; ++i)
+    for (std::size_t i = 0; i < JOBS; ++i) {
         _state->jobs[i] =
             add(QString::fromUtf8(JOB_BUTTONS[i].text), JOB_BUTTONS[i].run, JOB_BUTTONS[i].primary);
+        ui::set_tip(_state->jobs[i], QString::fromUtf8(JOB_BUTTONS[i].tip),
+                    repeat_keys_text(*this) + QStringLiteral(" run the last job again"));
+    }
     _state->export_button = add(QStringLiteral("Export\u2026"), &Planner::export_dialog);
+    ui::set_tip(_state->export_button, QString::fromUtf8(TIPS.export_answer));
+    for (const RepeatKey& key : repeat_keys(*this))
+        ui::on_enter(
+            key.widget, [this] { _state->jobs[index_of(_state->last_job)]->click(); },
+            key.modifiers);
 
     // Undo and redo of the document, but not in a text entry, which keeps
     // its own (Qt's text widgets take these keys before the window does).
-    const auto step = [this](QKeySequence::StandardKey standard,
-                             std::initializer_list<const char*> usual, void (QUndoStack::*go)()) {
+    for (const UndoKey& step : UNDO_KEYS) {
         auto* key = new QAction(app.root);
-        key->setShortcuts(keys_of(standard, usual));
-        QObject::connect(key, &QAction::triggered, app.root, [this, go] {
+        key->setShortcuts(undo_keys(step));
+        QObject::connect(key, &QAction::triggered, app.root, [this, go = step.go] {
             if (!in_text_entry(QApplication::focusWidget())) (undo_stack->*go)();
         });
         app.root->addAction(key);
-    };
-    step(QKeySequence::Undo, {"Ctrl+Z"}, &QUndoStack::undo);
-    step(QKeySequence::Redo, {"Ctrl+Shift+Z", "Ctrl+Y"}, &QUndoStack::redo);
+    }
+    app.set_help([this] { return planner_help(*this, _state->folder); });
 
     extra.pack({.fill = Fill::both, .expand = true, .pady = Pad{14, 0}});
     extra.inner->setObjectName(QStringLiteral("results"));
@@ -427,6 +568,7 @@ void Planner::_show_line(int line) {
 }
 
 void Planner::_used(Job job) {
+    _state->last_job = job;
     list->setPlaceholderText(list_hint(job));
 }
 
@@ -527,6 +669,8 @@ void Planner::_show(PlanAnswer answer) {
         };
         _state->previous = turn(QStringLiteral("Previous rows"), false);
         _state->next = turn(QStringLiteral("Next rows"), true);
+        ui::set_tip(_state->previous, QString::fromUtf8(TIPS.previous));
+        ui::set_tip(_state->next, QString::fromUtf8(TIPS.next));
     }
     _show_rows(0);
     app.say(ui::qstring(shown.summary()), theme::GOOD);
@@ -535,6 +679,7 @@ void Planner::_show(PlanAnswer answer) {
 void Planner::_show_rows(std::size_t first) {
     delete _state->table;
     _state->table = ui::pack(new PlanTable(extra.inner, _state->last, first), {.fill = Fill::x});
+    ui::set_tip(_state->table, QString::fromUtf8(TIPS.table));
     QObject::connect(_state->table, &ui::RowList::copied, _state->table, [this](int rows) {
         app.say(QStringLiteral("Copied ") + ui::qstring(tarnkit::subnet::counted(rows, "row")),
                 theme::GOOD);
@@ -855,6 +1000,10 @@ void Planner::_show_document() {
     _state->findings->setObjectName(QStringLiteral("findings"));
     _show_findings();
     _state->view = ui::pack(new DocumentView(&_state->model, extra.inner), {.fill = Fill::x});
+    ui::set_tip(_state->view->table, QString::fromUtf8(TIPS.document));
+    for (QPushButton* header : _state->view->headers)
+        ui::set_tip(header,
+                    header->accessibleName() + QStringLiteral("; ") + QString::fromUtf8(TIPS.sort));
     QObject::connect(_state->view, &DocumentView::refused, _state->view,
                      [this](const QString& message) { app.say(message, theme::BAD); });
     _read_only_look();

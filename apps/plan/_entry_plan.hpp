@@ -90,7 +90,8 @@ class Planner {
     class CloseGuard;
 
     void _describe_parent();
-    // A job is pressed: the list box's hint tells of its lines.
+    // A job is pressed: Enter runs it again, and the list box's hint tells
+    // of its lines.
     void _used(Job job);
     // Tells of a refusal of `job`; one of a line selects the line in the
     // list box, and says so when the line reads for another job.

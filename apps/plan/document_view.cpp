@@ -616,6 +616,7 @@ DocumentView::DocumentView(DocumentModel* model, QWidget* parent)
         header->setCursor(Qt::PointingHandCursor);
         header->setFocusPolicy(Qt::TabFocus);
         header->setAutoDefault(false);
+        ui::on_enter(header, [header] { header->click(); });  // as Space, like the kit's buttons
         const auto column = static_cast<DocColumn>(c);
         header->setAccessibleName(QStringLiteral("Sort by ") +
                                   QString::fromLatin1(look(column).title));
@@ -625,6 +626,9 @@ DocumentView::DocumentView(DocumentModel* model, QWidget* parent)
         });
         headers.push_back(header);
     }
+    // Made after the table, the headers come before it in the Tab order, as shown.
+    for (QPushButton* header : headers)
+        QWidget::setTabOrder(header, table);
     ui::pack_propagate(_strip, false);
     _strip->setFixedHeight(headers.front()->sizeHint().height());
     connect(table, &DocumentTable::refused, this, &DocumentView::refused);
@@ -674,6 +678,19 @@ bool DocumentView::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- The dialog of a part of a free block ----------------------------------------
 
+namespace {
+
+// What the dialog's controls do, as their tooltips say.
+const struct {
+    const char* prefix = "The prefix length of the block, taken at the start of the free block";
+    const char* name = "The block's name";
+    const char* note = "A note kept with the block";
+    const char* cancel = "Take nothing";
+    const char* take = "Take the block into the plan";
+} TAKE_TIPS;
+
+}  // namespace
+
 TakeDialog::TakeDialog(QWidget* parent, DocumentModel& model, const ip::Network& free,
                        plan::Status status)
     : QDialog(parent), _model(model), _free(free), _status(status) {
@@ -716,10 +733,13 @@ TakeDialog::TakeDialog(QWidget* parent, DocumentModel& model, const ip::Network&
         name = ui::field(body, QStringLiteral("Name"));
         name->setObjectName(QStringLiteral("name"));
         connect(name, &QLineEdit::returnPressed, this, &TakeDialog::submit);
+        ui::set_tip(name, QString::fromLatin1(TAKE_TIPS.name), ui::enter_text() + " takes it");
     }
     note = ui::field(body, QStringLiteral("Note (optional)"));
     note->setObjectName(QStringLiteral("note"));
     connect(note, &QLineEdit::returnPressed, this, &TakeDialog::submit);
+    ui::set_tip(prefix, QString::fromLatin1(TAKE_TIPS.prefix));
+    ui::set_tip(note, QString::fromLatin1(TAKE_TIPS.note), ui::enter_text() + " takes it");
     problem =
         ui::pack(ui::label(body, {}, theme::BAD), {.fill = ui::Fill::x, .pady = ui::Pad{8, 0}});
     ui::set_wrap(problem, 360);
@@ -727,13 +747,15 @@ TakeDialog::TakeDialog(QWidget* parent, DocumentModel& model, const ip::Network&
 
     QFrame* bar =
         ui::pack(ui::frame(body, theme::SURFACE), {.fill = ui::Fill::x, .pady = ui::Pad{14, 0}});
-    ui::pack(ui::button(bar, QStringLiteral("Cancel"), [this] { reject(); }),
-             {.side = ui::Side::right});
+    ui::set_tip(ui::pack(ui::button(bar, QStringLiteral("Cancel"), [this] { reject(); }),
+                         {.side = ui::Side::right}),
+                QString::fromLatin1(TAKE_TIPS.cancel), QStringLiteral("Esc"));
     take_button =
         ui::pack(ui::button(
                      bar, reserve ? QStringLiteral("Reserve") : QStringLiteral("Allocate"),
                      [this] { submit(); }, true),
                  {.side = ui::Side::right, .padx = ui::Pad{0, 8}});
+    ui::set_tip(take_button, QString::fromLatin1(TAKE_TIPS.take));
     (name != nullptr ? static_cast<QWidget*>(name) : prefix)->setFocus();
     adjustSize();
 }

@@ -186,6 +186,69 @@ std::array<std::pair<const char*, const std::string*>, 8> cells(const subnet::Ne
              {"Total addresses", &total}}};
 }
 
+// The entries, each with the button that Enter there presses: what they do,
+// as their tooltips and the help tell it, and the keys come from here.
+struct EnterKey {
+    QLineEdit* Calculator::*entry;
+    void (Calculator::*run)();
+    const char* field;  // the entry as the tooltips and the help name it
+    const char* does;   // what Enter there does, as the help tells it
+    const char* entry_tip;
+    const char* button_tip;
+};
+constexpr EnterKey ENTER_KEYS[] = {
+    {&Calculator::entry, &Calculator::calculate, "the network",
+     "Describe the network (as every key there does)",
+     "The network to describe, described as you type", "Describe the network in the entry"},
+    {&Calculator::new_prefix, &Calculator::split, "\"into /\"", "Split the network",
+     "The prefix length of the subnets to split the network into",
+     "List every subnet of that prefix length inside the network"},
+    {&Calculator::hosts, &Calculator::fit, "\"hosts\"", "Work out the block for that many hosts",
+     "How many hosts the block must hold",
+     "Find the smallest block at the network's start that holds that many hosts"},
+};
+// The tooltip of the split's list.
+constexpr const char* SUBNETS_TIP =
+    "The subnets: click or use the arrow keys to select rows, Ctrl+C to copy them; right-click "
+    "for more";
+
+// The calculator's help: how a network is written, the tools, the keys.
+ui::Help calculator_help() {
+    const auto s = [](const char* text) { return QString::fromUtf8(text); };
+    std::vector<ui::HelpLine> keys;
+    for (const EnterKey& key : ENTER_KEYS)
+        keys.push_back({ui::enter_text() + s(" in ") + s(key.field), s(key.does)});
+    keys.push_back({s("Tab, Shift+Tab"), s("Go to the next control, or the one before")});
+    for (const ui::HelpLine& line : ui::window_keys_help())
+        keys.push_back(line);
+    return {{
+        {s("Writing a network"),
+         {{s("192.168.1.0/24"), s("A network: its address, a slash and the prefix length")},
+          {s("10.0.0.5/24"),
+           s("An address with the prefix length of its network: that network, host bits noted")},
+          {s("10.0.0.5 255.255.255.0"),
+           s("An address and a dotted netmask, also written 10.0.0.5/255.255.255.0")},
+          {s("10.0.0.5"), s("A single address: a /32, or a /128 in IPv6")},
+          {s("2001:db8::/48"), s("IPv6, written the same ways but for the netmask")},
+          {{},
+           s("A backslash serves for the slash. Split and Work it out read the network "
+             "with a slash or as a single address, never in the netmask form.")}}},
+        {s("Splitting and fitting"),
+         {{s("into /26"),
+           s("Split lists every subnet of that longer prefix length inside the network")},
+          {s("500 hosts"),
+           s("Work it out finds the smallest block at the network's start that holds them")},
+          {{},
+           s("Right-click a value of the description or a row of the subnets to copy it; "
+             "Ctrl+C copies what is selected.")}}},
+        {s("Keys"), std::move(keys)},
+        {s("Data"),
+         {{{},
+           s("The calculator keeps nothing: it reads no file but its icon, writes none, "
+             "and starts afresh each time.")}}},
+    }};
+}
+
 }  // namespace
 
 Calculator::Calculator()
@@ -203,9 +266,11 @@ Calculator::Calculator()
     ui::pack(entry, {.side = Side::left, .ipady = 5});
     entry->setAccessibleName(QStringLiteral("Network"));
     new EntryWatcher(entry, [this] { calculate(); });
-    ui::pack(ui::button(
-                 bar, QStringLiteral("Calculate"), [this] { calculate(); }, true),
-             {.side = Side::left, .padx = 8});
+    // The buttons that Enter in the entries presses, in ENTER_KEYS' order.
+    std::array<QPushButton*, std::size(ENTER_KEYS)> buttons{};
+    buttons[0] = ui::pack(ui::button(
+                              bar, QStringLiteral("Calculate"), [this] { calculate(); }, true),
+                          {.side = Side::left, .padx = 8});
     ui::pack(
         ui::label(bar, QStringLiteral("Accepts 10.0.0.0/24, 10.0.0.5/24 or 10.0.0.5 255.255.255.0"),
                   theme::INK_3, theme::FONT_SUB),
@@ -238,8 +303,8 @@ Calculator::Calculator()
     // mark goes as soon as the text is mended.
     QObject::connect(new_prefix, &QLineEdit::textEdited, new_prefix,
                      [this] { ui::clear_refusal(new_prefix); });
-    ui::pack(ui::button(split_row, QStringLiteral("Split"), [this] { split(); }),
-             {.side = Side::left});
+    buttons[1] = ui::pack(ui::button(split_row, QStringLiteral("Split"), [this] { split(); }),
+                          {.side = Side::left});
 
     QFrame* fit_card =
         tool_card(tools, QStringLiteral("Fit a number of hosts"),
@@ -254,14 +319,24 @@ Calculator::Calculator()
     QObject::connect(hosts, &QLineEdit::textEdited, hosts, [this] { ui::clear_refusal(hosts); });
     ui::pack(ui::label(fit_row, QStringLiteral(" hosts"), theme::INK_2, theme::FONT),
              {.side = Side::left, .padx = Pad{4, 8}});
-    ui::pack(ui::button(fit_row, QStringLiteral("Work it out"), [this] { fit(); }),
-             {.side = Side::left});
+    buttons[2] = ui::pack(ui::button(fit_row, QStringLiteral("Work it out"), [this] { fit(); }),
+                          {.side = Side::left});
 
     extra.pack({.fill = Fill::both, .expand = true, .pady = Pad{14, 0}});
     extra.inner->setObjectName(QStringLiteral("results"));
     // Made first, the results area is moved after the tools, so that screen
     // readers meet the window's parts in the order shown.
     extra.outer->raise();
+
+    for (std::size_t i = 0; i < std::size(ENTER_KEYS); ++i) {
+        const EnterKey& key = ENTER_KEYS[i];
+        QLineEdit* field = this->*key.entry;
+        ui::on_enter(field, [this, run = key.run] { (this->*run)(); });
+        ui::set_tip(field, QString::fromUtf8(key.entry_tip), ui::enter_text());
+        ui::set_tip(buttons[i], QString::fromUtf8(key.button_tip),
+                    ui::enter_text() + QStringLiteral(" in ") + QString::fromUtf8(key.field));
+    }
+    app.set_help(calculator_help);
 
     calculate();
     entry->setFocus(Qt::OtherFocusReason);
@@ -466,6 +541,7 @@ void Calculator::split() {
         {.anchor = Anchor::w, .pady = Pad{0, 8}})
         ->setObjectName(QStringLiteral("split_header"));
     auto* list = ui::pack(new SubnetList(extra.inner, std::move(*subnets)), {.fill = Fill::x});
+    ui::set_tip(list, QString::fromUtf8(SUBNETS_TIP));
     QObject::connect(list, &SubnetList::copied, list, [this](int rows) {
         app.say(QStringLiteral("Copied ") + ui::qstring(subnet::counted(rows, "row")), theme::GOOD);
     });

@@ -5,7 +5,8 @@
 # checks that the window is up and drew the result rows, then copies the rows
 # from the keyboard; both copies are read back from the real clipboard. Last,
 # atspi_tree.py reads the window's accessible tree over AT-SPI, on a session
-# bus of the test's own that the program runs on.
+# bus of the test's own that the program runs on; then a run of the keyboard
+# alone (Tab, typing, Enter) splits a network, and Ctrl+W closes the window.
 # With a screen, a scale and a number of rows, it checks instead, under a
 # window manager, that the window fits that screen at that scale and that a
 # split of 10.0.0.0/16 into /24s, pressed and reached from the keyboard,
@@ -102,5 +103,28 @@ rows=$(clipboard)
 timeout 40 "$python" "$(dirname "$0")/atspi_tree.py" >"$work/atspi.log" 2>&1 ||
     { cat "$work/atspi.log" >&2; fail "the accessible tree is not as shown (see $work/atspi.log)"; }
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended while its accessible tree was read"
+
+# The keyboard alone: from the list, Tab goes round by the title strip's "?"
+# to the network entry; type a network, Tab past "Calculate" to "into /",
+# type a length and press Enter there; Tab on to the list and copy its rows.
+xdotool windowfocus --sync "$window"
+xdotool key --delay 60 Tab Tab ctrl+a
+xdotool type --delay 40 '192.168.0.0/16'
+xdotool key --delay 60 Tab Tab ctrl+a
+xdotool type --delay 40 '20'
+xdotool key --delay 60 Return
+sleep 1
+xdotool key --delay 60 Tab Tab Tab Tab ctrl+a ctrl+c
+sleep 0.3
+rows=$(clipboard)
+grep -q $'^192.168.0.0/20\t' <<<"$rows" && grep -q $'^192.168.240.0/20\t' <<<"$rows" ||
+    fail "Enter in \"into /\" did not split the typed network (clipboard: ${rows:0:200})"
+
+# Ctrl+W closes the window, and the program ends.
+xdotool key ctrl+w
+status=0
+wait_for_program 10 || status=$?
+[[ $status -eq 0 ]] || fail "the program ended with status $status after Ctrl+W"
 echo "e2e: the calculator is up, shows the split, copies through the clipboard," \
-     "and screen readers find its parts in the order shown"
+     "screen readers find its parts in the order shown, and the keyboard alone splits" \
+     "a typed network and closes the window"

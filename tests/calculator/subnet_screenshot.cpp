@@ -3,10 +3,11 @@
 // its middle, a fit, a refused network, prefix and host count, each marked
 // under its entry and in the status line, selected rows in the focused list,
 // the find bar on the largest split, the focus mark on a button, a laptop's
-// screen, a short window scrolled to its rows, and the two context menus
-// (drawn over the window where they open).
+// screen, a short window scrolled to its rows, the two context menus (drawn
+// over the window where they open), a tooltip, and the help panel on its own.
 // Usage: subnet_screenshot [OUTPUT_DIR]   (default: screenshots)
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -153,6 +155,15 @@ int main(int argc, char** argv) {
              QTest::keyClick(c.new_prefix, Qt::Key_Tab);  // to "Split"
              return nullptr;
          }},
+        {"subnet-tooltip",
+         [](Calculator& c) -> QWidget* {
+             QWidget* split = c.new_prefix->parentWidget()->findChildren<QPushButton*>().front();
+             QToolTip::showText(split->mapToGlobal(QPoint(10, 30)), split->toolTip(), split);
+             settle();
+             for (QWidget* top : QApplication::topLevelWidgets())
+                 if (top->inherits("QTipLabel") && top->isVisible()) return top;
+             return nullptr;
+         }},
         {"subnet-row-menu",
          [](Calculator& c) -> QWidget* {
              SubnetList* list = selected_split(c);
@@ -193,5 +204,15 @@ int main(int argc, char** argv) {
         }
         std::printf("%s\n", path.string().c_str());
     }
+    Calculator calc;
+    settle();
+    QDialog* help = calc.app.show_help();
+    settle();
+    const auto path = out / "subnet-help.png";
+    if (!help->grab().save(QString::fromStdString(path.string()))) {
+        std::fprintf(stderr, "could not write %s\n", path.string().c_str());
+        return 1;
+    }
+    std::printf("%s\n", path.string().c_str());
     return 0;
 }

@@ -233,22 +233,6 @@ TEST_F(CalculatorTest, CalculateButtonDescribesTheEntryAsItIs) {
     EXPECT_EQ(QApplication::focusWidget(), calc.entry);
 }
 
-// Only the buttons start the tools; Enter in any entry does nothing more than
-// any other key.
-TEST_F(CalculatorTest, EnterInAnEntryStartsNoTool) {
-    calc.entry->setText(u("10.0.0.0/16"));
-    press(u("Calculate"));
-    const QString before = status();
-    for (QLineEdit* entry : {calc.entry, calc.new_prefix, calc.hosts}) {
-        SCOPED_TRACE(entry->objectName().toStdString());
-        entry->setFocus();
-        QTest::keyClick(entry, Qt::Key_Return);
-        QTest::keyClick(entry, Qt::Key_Enter);
-        EXPECT_EQ(child_count(calc.extra.inner), 0);
-        EXPECT_EQ(status(), before);
-    }
-}
-
 // ---- Split -------------------------------------------------------------------
 
 TEST_F(CalculatorTest, SplitListsTheSubnetsWithHeaderAndStatus) {

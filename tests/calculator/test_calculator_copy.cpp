@@ -349,8 +349,8 @@ TEST_F(CalculatorTest, SplitListIsAListForScreenReaders) {
 }
 
 // The entries are named; Tab walks the controls in the order shown, the split
-// list after "Work it out"; screen readers meet the window's parts in the
-// same order.
+// list after "Work it out", then round by the "?" of the title strip;
+// screen readers meet the window's parts in the same order.
 TEST_F(CalculatorTest, TabAndScreenReadersFollowTheOrderShown) {
     const std::vector<std::pair<QLineEdit*, const char*>> names = {
         {calc.entry, "Network"},
@@ -368,6 +368,7 @@ TEST_F(CalculatorTest, TabAndScreenReadersFollowTheOrderShown) {
                                          calc.hosts,
                                          find_button(calc.app.root, u("Work it out")),
                                          list(),
+                                         calc.app.help_button,
                                          calc.entry};
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -8,8 +8,10 @@
 # program with SIGKILL a second and a half later, starts it again and checks
 # that the typed text came back, in the session file and in the list box
 # (copied from it to the real clipboard), with the plan's rows on the screen;
-# saves the plan through Ctrl+S and the file dialog, and closes the window,
-# which ends the program with status 0.
+# saves the plan through Ctrl+S and the file dialog; from the keyboard alone
+# types a request, plans it with Enter in the parent entry and saves it; and
+# closes the window, which ends the program with status 0, as Ctrl+Q ends it
+# once it has started again.
 # With a screen, a scale and a number of rows, it checks instead that the
 # window fits that screen at that scale and that a summary of 40 blocks,
 # pasted, pressed and reached from the keyboard, shows at least that many
@@ -177,10 +179,40 @@ done
 grep -qF '"format": "tarnwick-plan"' "$saved" 2>/dev/null && grep -qF '"name": "Web"' "$saved" ||
     fail "the plan was not saved to $saved"
 
+# The keyboard alone, from the list box that kept the focus: type a request
+# over the list, Shift+Tab to the parent entry and press Enter there, which
+# plans again (the last job): a /30 out of the free /28 leaves a /30 and a
+# /29, so 4 blocks and 5 free blocks. Ctrl+S saves it to its file. (The new
+# block's row is the current one, in BLUE, which the screen check would take
+# for a button: the rows are counted after the next start.)
+xdotool key --delay 30 ctrl+a
+xdotool type --delay 30 "Lab 2"
+xdotool key --delay 60 shift+Tab Return
+rows=9
+sleep 0.5
+xdotool key --delay 30 ctrl+s
+for _ in $(seq 50); do
+    grep -qF '"name": "Lab"' "$saved" 2>/dev/null && break
+    sleep 0.1
+done
+grep -qF '"name": "Lab"' "$saved" || fail "Enter in Parent and Ctrl+S did not plan and save \"Lab 2\""
+
 # Saved, closing the window, as its close button does, asks nothing and
 # ends the program.
 wmctrl -i -c "$window"
 status=0
 wait_for_program 10 || status=$?
 [[ $status -eq 0 ]] || fail "the program ended with status $status after its window was closed"
-echo "e2e: the planner plans what was typed, keeps it through a kill, saves it and ends when closed"
+
+# Started again on the saved plan, Ctrl+Q closes it: nothing is asked, and
+# the program ends.
+start_program "office.json .* Tarnwick Address Planner" "$program"
+xdotool windowfocus --sync "$window"
+sleep 0.5
+expect_rows "$rows" "$work/last.xwd"
+xdotool key ctrl+q
+status=0
+wait_for_program 10 || status=$?
+[[ $status -eq 0 ]] || fail "the program ended with status $status after Ctrl+Q"
+echo "e2e: the planner plans what was typed, keeps it through a kill, saves it, plans and" \
+     "saves from the keyboard alone, and ends when closed"

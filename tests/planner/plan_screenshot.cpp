@@ -3,11 +3,13 @@
 // with findings, free space, a summary of more blocks than one page of rows,
 // a laptop's screen, a short window scrolled to its rows, a refusal, a refused
 // parent, requests pressed as Summarise, the hint after Summarise, a finding's
-// line links with one of them followed, and the dialog of all a finding's
-// lines. The inputs are kept in a throwaway per-user folder.
+// line links with one of them followed, the dialog of all a finding's lines,
+// and the help panel on its own. The inputs are kept in a throwaway per-user
+// folder.
 // Usage: plan_screenshot [OUTPUT_DIR]   (default: screenshots)
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -161,6 +163,17 @@ int main(int argc, char** argv) {
         settle();
         const std::filesystem::path file = out / (std::string(shot.name) + ".png");
         if (!planner.app.root->grab().save(QString::fromStdString(file.string()))) {
+            std::fprintf(stderr, "could not write %s\n", file.string().c_str());
+            return 1;
+        }
+    }
+    {
+        Planner planner;
+        settle();
+        QDialog* help = planner.app.show_help();
+        settle();
+        const std::filesystem::path file = out / "planner-help.png";
+        if (!help->grab().save(QString::fromStdString(file.string()))) {
             std::fprintf(stderr, "could not write %s\n", file.string().c_str());
             return 1;
         }

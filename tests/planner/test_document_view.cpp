@@ -830,3 +830,22 @@ TEST_F(ViewTest, FindsRowsAndCopiesThemUnderTheColumnNames) {
 }
 
 }  // namespace
+
+// Each control of the dialog that takes a free block tells what it does.
+TEST_F(ViewTest, TheTakeDialogsControlsHaveTooltips) {
+    for (const plan::Status status : {plan::Status::allocated, plan::Status::reserved}) {
+        QDialog* dialog = table->open_take(table->row_of(net("10.20.3.0/24")), status);
+        ASSERT_NE(dialog, nullptr);
+        int controls = 0;
+        for (QWidget* w : dialog->findChildren<QWidget*>()) {
+            if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w) &&
+                !qobject_cast<QPushButton*>(w))
+                continue;
+            ++controls;
+            EXPECT_FALSE(w->toolTip().isEmpty()) << w->objectName().toStdString();
+        }
+        // Prefix, note and the two buttons; and a name to allocate.
+        EXPECT_EQ(controls, status == plan::Status::allocated ? 5 : 4);
+        dialog->reject();  // which deletes it
+    }
+}

@@ -3,9 +3,11 @@
 // and the sessions that keep what was typed.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <QTextEdit>
 #include <QTimer>
 #include <QUndoStack>
 #include <algorithm>
@@ -1386,4 +1389,159 @@ TEST_F(PlannerTest, SummaryRowsAreCopiedUnderTheirColumnNamesAndFound) {
     table()->find_bar()->entry->setText("10.0.2.77");
     EXPECT_EQ(table()->current_row(), 1);
     EXPECT_EQ(table()->find_bar()->said->text(), "Row 2 of 3");
+}
+
+// ---- Keys, tooltips and help -----------------------------------------------
+
+// Enter in Parent and Ctrl+Enter in the list run the job last pressed, Plan
+// before any; plain Enter in the list breaks its line and runs nothing.
+TEST_F(PlannerTest, EnterInParentAndCtrlEnterInTheListRunTheLastJob) {
+    const auto enter_in_parent = [&] {
+        planner->parent->setFocus();
+        QTest::keyClick(planner->parent, Qt::Key_Return);
+    };
+    enter_in_parent();
+    ASSERT_TRUE(planner->has_document());
+    EXPECT_EQ(planner->document().blocks.size(), 4u);
+    EXPECT_TRUE(status().startsWith("Placed 4 blocks in 10.0.0.0/16")) << status().toStdString();
+
+    // Summarise pressed: the keys summarise from then on.
+    planner->list->setPlainText("10.0.0.0/25\n10.0.0.128/25\n");
+    button("Summarise")->click();
+    planner->extra.clear();
+    planner->app.say("");
+    planner->list->setFocus();
+    QTextCursor end = planner->list->textCursor();
+    end.movePosition(QTextCursor::End);
+    planner->list->setTextCursor(end);
+    QTest::keyClick(planner->list, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(planner->list->toPlainText(), "10.0.0.0/25\n10.0.0.128/25\n");
+    EXPECT_EQ(rows(), "10.0.0.0/24\t10.0.0.0\t10.0.0.255\t256");
+    planner->extra.clear();
+    planner->app.say("");
+    QTest::keyClick(planner->list, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_NE(results(), 0);
+    planner->extra.clear();
+    planner->app.say("");
+    enter_in_parent();
+    EXPECT_NE(results(), 0);
+    EXPECT_EQ(planner->document().blocks.size(), 4u);  // not planned again
+
+    planner->extra.clear();
+    planner->app.say("");
+    planner->list->setFocus();
+    planner->list->setTextCursor(end);
+    QTest::keyClick(planner->list, Qt::Key_Return);
+    EXPECT_EQ(planner->list->toPlainText(), "10.0.0.0/25\n10.0.0.128/25\n\n");
+    EXPECT_EQ(results(), 0);
+    EXPECT_EQ(status(), "");
+}
+
+// Ctrl+W and Ctrl+Q close the window the way its title bar does: unsaved
+// changes are asked about first, and Cancel keeps it open.
+TEST_F(PlannerTest, CtrlWAndCtrlQAskAboutUnsavedChangesThenClose) {
+    for (const Qt::Key key : {Qt::Key_W, Qt::Key_Q}) {
+        SCOPED_TRACE(key);
+        open_fresh();
+        planner->plan();  // an untitled plan: unsaved
+        planner->parent->setFocus();
+        {
+            BoxAnswers boxes({QMessageBox::Cancel});
+            QTest::keyClick(planner->parent, key, Qt::ControlModifier);
+            EXPECT_EQ(boxes.said, QStringList{"Save the changes to Untitled plan?"});
+            EXPECT_TRUE(planner->app.root->isVisible());
+        }
+        // Active again once the question is gone, as a window manager makes it.
+        planner->app.root->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(planner->app.root));
+        BoxAnswers boxes({QMessageBox::Discard});
+        QTest::keyClick(planner->parent, key, Qt::ControlModifier);
+        EXPECT_EQ(boxes.said.size(), 1);
+        EXPECT_FALSE(planner->app.root->isVisible());
+    }
+}
+
+// Every control has a tooltip; the document's commands name their keys.
+TEST_F(PlannerTest, EveryControlTellsWhatItDoesAndItsKeys) {
+    const auto untipped = [&] {
+        QStringList missing;
+        for (QWidget* w : planner->app.root->findChildren<QWidget*>()) {
+            const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                                 qobject_cast<QPlainTextEdit*>(w) ||
+                                 qobject_cast<tarnkit::ui::RowList*>(w);
+            if (control && w->isVisibleTo(planner->app.root) && w->toolTip().isEmpty())
+                missing << QString::fromLatin1(w->metaObject()->className()) + " " +
+                               w->accessibleName() + " " + w->property("text").toString();
+        }
+        return missing;
+    };
+    // A summary of more rows than a page, then a plan on show.
+    // (190 blocks a range: 266,000, more than a page.)
+    QString list;
+    for (int i = 0; i < 1400; ++i)
+        list +=
+            QStringLiteral("2001:%1::1 - 2001:%1:ffff:ffff:ffff:ffff:ffff:fffe\n").arg(i, 0, 16);
+    planner->list->setPlainText(list);
+    planner->summarise();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table() != nullptr; }, 60000));
+    ASSERT_NE(button("Next rows"), nullptr);
+    EXPECT_EQ(untipped(), QStringList{});
+    planner->list->setPlainText(EXAMPLE_LIST);
+    planner->plan();
+    ASSERT_NE(view(), nullptr);
+    EXPECT_EQ(untipped(), QStringList{});
+
+    EXPECT_EQ(button("Save")->toolTip(), "Save the plan document (Ctrl+S)");
+    EXPECT_EQ(button("New")->toolTip(), "Start a new, empty plan of the parent network (Ctrl+N)");
+    EXPECT_TRUE(button("Plan")->toolTip().endsWith(
+        "(Enter in Parent, Ctrl+Enter in the list run the last job again)"));
+    EXPECT_TRUE(view()->headers[1]->toolTip().startsWith("Sort by Name; "));
+}
+
+TEST_F(PlannerTest, F1ShowsTheListSyntaxesTheKeysAndTheFolder) {
+    planner->list->setFocus();
+    QTest::keyClick(planner->list, Qt::Key_F1);
+    auto* panel = planner->app.root->findChild<QDialog*>();
+    ASSERT_TRUE(panel && panel->isVisible());
+    EXPECT_EQ(panel->windowTitle(), "Tarnwick Address Planner help");
+    const QString text = panel->findChild<QTextEdit*>()->toPlainText();
+    for (const QString& part : {
+             QStringLiteral("Requests, for Plan"),
+             QStringLiteral("name hosts"),
+             QStringLiteral("hosts alone"),
+             QStringLiteral("name /len"),
+             QStringLiteral("name NETWORK"),
+             QStringLiteral("Lists, for Summarise and Free space"),
+             QStringLiteral("10.0.0.1-10.0.0.9"),
+             QStringLiteral("# a comment"),
+             QStringLiteral("Blank lines"),
+             QStringLiteral("Ctrl+Enter in the list"),
+             QStringLiteral("Save the plan document"),
+             QStringLiteral("Ctrl+S"),
+             QStringLiteral("Ctrl+W, Ctrl+Q"),
+             QString::fromStdU16String(folder().u16string()),
+         })
+        EXPECT_TRUE(text.contains(part)) << part.toStdString();
+    // The list box keeps its text: F1 is the window's.
+    EXPECT_EQ(planner->list->toPlainText(), EXAMPLE_LIST);
+}
+
+// With a plan on show, Tab takes the column headers above the rows before the rows.
+TEST_F(PlannerTest, TabTakesTheDocumentsHeadersBeforeItsRows) {
+    planner->plan();
+    ASSERT_NE(view(), nullptr);
+    button("Export\u2026")->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> reached;
+    for (int i = 0; i < DOC_COLUMNS + 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.push_back(QApplication::focusWidget());
+    }
+    std::vector<QWidget*> expected(view()->headers.begin(), view()->headers.end());
+    expected.push_back(view()->table);
+    expected.push_back(planner->app.help_button);
+    EXPECT_EQ(reached, expected);
+    // Enter on a header sorts by its column, as Space does.
+    view()->headers[1]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view()->headers[1], Qt::Key_Return);
+    EXPECT_EQ(view()->table->sort().column, DocColumn::name);
 }

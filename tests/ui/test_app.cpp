@@ -95,7 +95,10 @@ TEST(Window, BadgesLineUpAtTheRightFourteenApart) {
     EXPECT_EQ(first->font().family(), theme::qfont(theme::MONO).family());
     const QRect a = rect_in(first, app.root), b = rect_in(second, app.root);
     EXPECT_EQ(b.left(), a.right() + 1 + 14);
-    EXPECT_EQ(b.right() + 1, 1040 - 22);
+    // Then the "?" of the help, at the right end.
+    const QRect help = rect_in(app.help_button, app.root);
+    EXPECT_EQ(help.left(), b.right() + 1 + 14);
+    EXPECT_EQ(help.right() + 1, 1040 - 22);
 }
 
 TEST(Window, ANarrowStripCutsTheBadgesAndTheLinkFirst) {

@@ -1,7 +1,9 @@
 // tarnwick-subnet and tarnwick-planner answer --help and --version before
-// they make their QApplication, and leave every other argument to Qt. Each
-// runs with QT_QPA_PLATFORM naming no platform, so that a program that
-// started Qt after all fails loudly instead of opening a window.
+// they make their QApplication, refuse an argument that is not Qt's own and
+// tell of a missing display, and leave Qt's options to Qt. Each runs with
+// QT_QPA_PLATFORM naming no platform (unless a test takes the display away),
+// so that a program that started Qt after all fails loudly instead of opening
+// a window.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -75,12 +77,13 @@ class WindowOptions : public ::testing::TestWithParam<Program> {
     // a program that reaches Qt without a platform aborts. One that opens a
     // window after all (-platform offscreen) is stopped after 60 seconds and
     // gives timeout's status 124.
-    Ran run(const std::string& args, const std::string& out = "") {
+    // `env` is what env(1) is given before the command.
+    Ran run(const std::string& args, const std::string& out = "",
+            const std::string& env = std::string("QT_QPA_PLATFORM=") + NO_PLATFORM) {
         const fs::path out_file = dir / "stdout", err_file = dir / "stderr";
-        const std::string command = "ulimit -c 0; QT_QPA_PLATFORM=" + std::string(NO_PLATFORM) +
-                                    " timeout 60 '" + GetParam().path + "' " + args + " >" +
-                                    (out.empty() ? out_file.string() : out) + " 2>" +
-                                    err_file.string() + " </dev/null";
+        const std::string command = "ulimit -c 0; env " + env + " timeout 60 '" + GetParam().path +
+                                    "' " + args + " >" + (out.empty() ? out_file.string() : out) +
+                                    " 2>" + err_file.string() + " </dev/null";
         const int status = std::system(command.c_str());
         return {slurp(out_file), slurp(err_file), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
     }
@@ -134,16 +137,19 @@ TEST_P(WindowOptions, OutputThatCannotBeWrittenFails) {
     }
 }
 
-// Anything else is Qt's: the program starts Qt, which here finds no platform
+// Qt's options are Qt's: the program starts Qt, which here finds no platform
 // (the one of QT_QPA_PLATFORM, or of -platform) and names it.
-TEST_P(WindowOptions, OtherArgumentsGoToQt) {
+TEST_P(WindowOptions, QtsOptionsGoToQt) {
     const struct {
         const char* args;
         const char* platform;
     } cases[] = {
         {"", NO_PLATFORM},
-        {"--helpful", NO_PLATFORM},
         {"-platform tarnwick-other-platform", "tarnwick-other-platform"},
+        {"--platform tarnwick-other-platform -reverse", "tarnwick-other-platform"},
+        {"-style fusion -style=fusion -stylesheet=none.qss -reverse -session s1", NO_PLATFORM},
+        {"-display :0 -geometry 900x700 -qwindowgeometry 900x700+0+0 -qwindowtitle T", NO_PLATFORM},
+        {"-qmljsdebugger=port:1234 -widgetcount -platformtheme none -name tarnwick", NO_PLATFORM},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -152,6 +158,65 @@ TEST_P(WindowOptions, OtherArgumentsGoToQt) {
         EXPECT_EQ(ran.out, "");
         EXPECT_NE(ran.err.find(std::string("\"") + c.platform + "\""), std::string::npos)
             << ran.err;
+    }
+}
+
+// Anything else is refused before Qt starts: the reason and the usage on
+// standard error, status 2.
+TEST_P(WindowOptions, OtherArgumentsAreRefusedWithTheUsage) {
+    const struct {
+        const char* args;
+        const char* why;
+    } cases[] = {
+        {"--helpful", "unknown argument \"--helpful\""},
+        {"plan.json", "unknown argument \"plan.json\""},
+        {"-style fusion -bogus -reverse", "unknown argument \"-bogus\""},
+        {"-reverse=yes", "unknown argument \"-reverse=yes\""},
+        {"-platform=offscreen", "unknown argument \"-platform=offscreen\""},
+        {"-reverse -platform", "-platform needs a value"},
+    };
+    const std::string usage =
+        "Usage: " + name() + " [QT-OPTION...]\n       " + name() + " --help | --version\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        for (const char* env : {"QT_QPA_PLATFORM=tarnwick-no-platform",
+                                "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"}) {
+            const Ran ran = run(c.args, "", env);
+            EXPECT_EQ(ran.status, 2);
+            EXPECT_EQ(ran.out, "");
+            EXPECT_EQ(ran.err, name() + ": " + c.why + "\n" + usage);
+        }
+    }
+}
+
+// Without a display the program says so and gives 1; a display named in any
+// way, or a platform, is left to Qt, which here fails in its own words.
+TEST_P(WindowOptions, NoDisplayIsToldPlainly) {
+    const std::string none = "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
+    const std::string told =
+        name() + ": no display to open a window on (DISPLAY / WAYLAND_DISPLAY unset)\n";
+    for (const std::string& env : {none, none + " DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM="}) {
+        SCOPED_TRACE(env);
+        const Ran ran = run("-style fusion", "", env);
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_EQ(ran.out, "");
+        EXPECT_EQ(ran.err, told);
+    }
+    const struct {
+        const char* env;
+        const char* args;
+    } displays[] = {
+        {"DISPLAY=:tarnwick-none", ""},
+        {"QT_QPA_PLATFORM=tarnwick-no-platform", ""},
+        {"", "-platform tarnwick-no-platform"},
+        {"", "-display :tarnwick-none"},
+    };
+    for (const auto& d : displays) {
+        SCOPED_TRACE(std::string(d.env) + " " + d.args);
+        const Ran ran = run(d.args, "", none + " " + d.env);
+        EXPECT_NE(ran.status, 0);
+        EXPECT_NE(ran.status, 1);  // Qt fails by an abort, not with our status
+        EXPECT_EQ(ran.err.find("no display to open"), std::string::npos) << ran.err;
     }
 }
 
