@@ -125,7 +125,14 @@ class Page : public QScrollArea {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget() && event->type() == QEvent::LayoutRequest) _fit();
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+            _fit();
+            // What has the focus stays in view as the content changes around
+            // it (a find bar opening under the rows it searches, say), once
+            // the content has taken its new size.
+            QMetaObject::invokeMethod(
+                this, [this] { _show(QApplication::focusWidget()); }, Qt::QueuedConnection);
+        }
         if (watched == viewport() && event->type() == QEvent::Resize) {
             const auto* resize = static_cast<QResizeEvent*>(event);
             if (resize->size().height() != resize->oldSize().height()) {

@@ -145,6 +145,7 @@ int main(int argc, char** argv) {
              list->setFocus();
              QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
              QTest::keyClicks(list->find_bar()->entry, QStringLiteral("10.0.200.17"));
+             settle();
              return nullptr;
          }},
         {"subnet-focus",
