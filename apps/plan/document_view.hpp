@@ -40,6 +40,13 @@ struct DocRow {
     bool free;
 };
 
+// A row as the table keeps it in address order: its network with its row,
+// so that the rows of the document before an edit are known after it.
+struct PlacedRow {
+    tarnkit::ip::Network network;
+    DocRow row;
+};
+
 class DocumentTable : public tarnkit::ui::RowList {
     Q_OBJECT
 
@@ -120,7 +127,10 @@ class DocumentTable : public tarnkit::ui::RowList {
     const Cells& _cells(int row) const;
 
     DocumentModel& _model;
-    std::vector<DocRow> _rows;
+    std::vector<DocRow> _rows;             // in the order shown
+    std::vector<PlacedRow> _by_address;    // the same rows in address order
+    std::vector<std::uint32_t> _places;    // the place in _by_address of each row shown
+    std::vector<std::uint32_t> _shown_at;  // the row shown at each place
     DocSort _sort;
     DocColumn _edit_column = DocColumn::name;
     std::vector<int> _widths;  // of the columns as last set
