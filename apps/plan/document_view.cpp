@@ -128,22 +128,35 @@ bool same_row(const PlacedRow& a, const PlacedRow& b) {
     return a.network == b.network && a.row.free == b.row.free;
 }
 
-// Blocks and free blocks, each ascending, merged into address order.
+// Blocks and free blocks, each ascending, merged into address order; on
+// the way, what the widths of the columns follow (`widest`), so that the
+// blocks are walked once.
 std::vector<PlacedRow> address_order(const plan::Document& doc,
-                                     const std::vector<ip::Network>& free) {
+                                     const std::vector<ip::Network>& free, DocWidest& widest) {
     std::vector<PlacedRow> rows;
     rows.reserve(doc.blocks.size() + free.size());
+    const std::string* longest = nullptr;
+    widest.v6 = doc.parent.version == 6;
+    widest.cidr = 18;  // 255.255.255.255/32
+    char cidr[ip::max_cidr_text];
     std::uint32_t b = 0;
     std::uint32_t f = 0;
     while (b < doc.blocks.size() || f < free.size()) {
         if (f == free.size() || (b < doc.blocks.size() && doc.blocks[b].network < free[f])) {
-            rows.push_back({doc.blocks[b].network, {b, false}});
+            const plan::Block& block = doc.blocks[b];
+            if (block.name.size() > (longest ? longest->size() : 0)) longest = &block.name;
+            rows.push_back({block.network, {b, false}});
             ++b;
         } else {
             rows.push_back({free[f], {f, true}});
             ++f;
         }
+        if (const ip::Network& net = rows.back().network; net.version == 6) {
+            widest.v6 = true;
+            widest.cidr = std::max(widest.cidr, static_cast<int>(ip::write_cidr(cidr, net) - cidr));
+        }
     }
+    widest.name = longest ? *longest : std::string();
     return rows;
 }
 
@@ -340,7 +353,8 @@ DocumentTable::DocumentTable(QWidget* parent, DocumentModel& model)
 void DocumentTable::_rebuild(std::optional<ip::Network> keep) {
     _close_editor(false);
     const plan::Document& doc = _model.document();
-    std::vector<PlacedRow> by_address = address_order(doc, _model.free());
+    DocWidest widest;
+    std::vector<PlacedRow> by_address = address_order(doc, _model.free(), widest);
     // The order shown so far is repaired after a step of the model rather
     // than sorted again, as most rows keep their places in it; after reset()
     // the model names no edited block, and the rows are sorted whole.
@@ -356,7 +370,7 @@ void DocumentTable::_rebuild(std::optional<ip::Network> keep) {
         _shown_at[_places[row]] = row;
     }
     _cache.clear();
-    _size_columns();
+    _size_columns(widest);
     reset_rows();
     if (keep) {
         const int row = row_of(*keep);
@@ -368,23 +382,10 @@ void DocumentTable::_rebuild(std::optional<ip::Network> keep) {
     emit rebuilt();
 }
 
-void DocumentTable::_size_columns() {
-    const plan::Document& doc = _model.document();
-    bool v6 = doc.parent.version == 6;
-    std::size_t longest = 0;
-    const std::string* name = nullptr;
-    int cidr = 18;  // 255.255.255.255/32
-    char buffer[ip::max_cidr_text];
-    for (const plan::Block& block : doc.blocks) {
-        if (block.name.size() > longest) longest = block.name.size(), name = &block.name;
-        if (block.network.version == 6) {
-            v6 = true;
-            cidr = std::max(cidr, static_cast<int>(ip::write_cidr(buffer, block.network) - buffer));
-        }
-    }
-    for (const ip::Network& net : _model.free())
-        if (net.version == 6)
-            cidr = std::max(cidr, static_cast<int>(ip::write_cidr(buffer, net) - buffer));
+void DocumentTable::_size_columns(const DocWidest& widest) {
+    if (_sized_for == widest) return;
+    _sized_for = widest;
+    const bool v6 = widest.v6;
     const auto header = [](DocColumn c) {
         return wide(theme::FONT_B, QString::fromLatin1(look(c).title) + QStringLiteral(" \u25b2"));
     };
@@ -400,10 +401,11 @@ void DocumentTable::_size_columns() {
                                                             QStringLiteral("allocated"))));
     add(DocColumn::name,
         at_least(DocColumn::name,
-                 std::min(MOST_NAME_WIDTH,
-                          name != nullptr ? wide(look(DocColumn::name).font, qstring(*name)) : 0)));
+                 std::min(MOST_NAME_WIDTH, widest.name.empty() ? 0
+                                                               : wide(look(DocColumn::name).font,
+                                                                      qstring(widest.name)))));
     add(DocColumn::network,
-        at_least(DocColumn::network, wide(theme::MONO_LB, QString(cidr, u'0'))));
+        at_least(DocColumn::network, wide(theme::MONO_LB, QString(widest.cidr, u'0'))));
     add(DocColumn::range,
         at_least(DocColumn::range, wide(theme::MONO, QString(v6 ? 81 : 33, u'0'))));
     add(DocColumn::usable, digits(DocColumn::usable));

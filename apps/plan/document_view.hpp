@@ -47,6 +47,17 @@ struct PlacedRow {
     DocRow row;
 };
 
+// What the widths of the table's columns follow: the longest name (the
+// first of that length), whether any row is IPv6, and the length of the
+// longest network text.
+struct DocWidest {
+    std::string name;
+    bool v6 = false;
+    int cidr = 0;
+
+    bool operator==(const DocWidest&) const = default;
+};
+
 class DocumentTable : public tarnkit::ui::RowList {
     Q_OBJECT
 
@@ -111,7 +122,8 @@ class DocumentTable : public tarnkit::ui::RowList {
   private:
     // Makes the rows again and puts the current row on `keep`, if given.
     void _rebuild(std::optional<tarnkit::ip::Network> keep);
-    void _size_columns();
+    // Sets the widths of the columns, unless they were set for `widest` last.
+    void _size_columns(const DocWidest& widest);
     // Runs an edit of the model; a refusal becomes refused().
     template <class Edit>
     void _try(Edit edit);
@@ -134,6 +146,7 @@ class DocumentTable : public tarnkit::ui::RowList {
     DocSort _sort;
     DocColumn _edit_column = DocColumn::name;
     std::vector<int> _widths;  // of the columns as last set
+    std::optional<DocWidest> _sized_for;
     bool _scroll_when_resized = false;
     QLineEdit* _editor = nullptr;
     int _editor_row = -1;
