@@ -797,7 +797,9 @@ void DocumentView::set_read_only(bool on) {
 
 void DocumentView::_label_headers() {
     const DocSort sort = table->sort();
-    for (int c = 0; c < DOC_COLUMNS; ++c) {
+    // A style sheet set is applied again, even the same one: the headers
+    // change with the sort alone, not after every edit.
+    for (int c = 0; c < DOC_COLUMNS && _labelled != sort; ++c) {
         const bool sorted = static_cast<int>(sort.column) == c;
         QString text = QString::fromLatin1(looks()[static_cast<std::size_t>(c)].title);
         if (sorted) text += sort.descending ? QStringLiteral(" \u25bc") : QStringLiteral(" \u25b2");
@@ -805,6 +807,7 @@ void DocumentView::_label_headers() {
         header->setText(text);
         header->setStyleSheet(header_sheet(sorted));
     }
+    _labelled = sort;
     const std::size_t hidden = table->rows().size() - static_cast<std::size_t>(table->row_count());
     more->setText(hidden == 0
                       ? QString()

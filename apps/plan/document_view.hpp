@@ -32,6 +32,8 @@ inline constexpr int DOC_COLUMNS = 8;
 struct DocSort {
     DocColumn column = DocColumn::network;
     bool descending = false;
+
+    bool operator==(const DocSort&) const = default;
 };
 
 // One row: a block of the document or one of its free blocks, by index.
@@ -181,6 +183,7 @@ class DocumentView : public QWidget {
     void _label_headers();
 
     QWidget* _strip;
+    std::optional<DocSort> _labelled;  // the sort the headers show
 };
 
 // The dialog of "Reserve…" and "Allocate…": the prefix length of the part of
