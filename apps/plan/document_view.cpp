@@ -136,8 +136,8 @@ std::vector<PlacedRow> address_order(const plan::Document& doc,
     std::vector<PlacedRow> rows;
     rows.reserve(doc.blocks.size() + free.size());
     const std::string* longest = nullptr;
+    widest = {};
     widest.v6 = doc.parent.version == 6;
-    widest.cidr = 18;  // 255.255.255.255/32
     char cidr[ip::max_cidr_text];
     std::uint32_t b = 0;
     std::uint32_t f = 0;
@@ -219,8 +219,8 @@ std::vector<std::uint32_t> identity_order(std::size_t count, bool descending) {
     return places;
 }
 
-// The places of `count` rows in the order of their keys, which `keyed`
-// makes of a place, sorted whole.
+// The places of `count` rows in the order of their keys, which `keyed_of`
+// makes of each place, sorted whole.
 template <class KeyedOf>
 std::vector<std::uint32_t> sorted_places(std::size_t count, bool descending, KeyedOf keyed_of) {
     using Row = decltype(keyed_of(0));

@@ -55,7 +55,7 @@ struct PlacedRow {
 struct DocWidest {
     std::string name;
     bool v6 = false;
-    int cidr = 0;
+    int cidr = 18;  // at least that of 255.255.255.255/32
 
     bool operator==(const DocWidest&) const = default;
 };
