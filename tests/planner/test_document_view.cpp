@@ -747,6 +747,29 @@ std::string sort_name(const ::testing::TestParamInfo<DocSort>& info) {
 
 INSTANTIATE_TEST_SUITE_P(View, RepairedOrder, ::testing::ValuesIn(every_sort()), sort_name);
 
+// The Name column takes the width of the longest name after every step,
+// and the Network column that of the longest IPv6 network.
+TEST_F(ViewTest, ColumnsFollowTheLongestNameAndNetwork) {
+    const auto width = [&](DocColumn c) {
+        return table->cell_rect(0, static_cast<int>(c)).width();
+    };
+    const int name = width(DocColumn::name);
+    model.rename(2, "Sales and marketing, second floor");
+    const int longer = width(DocColumn::name);
+    EXPECT_GT(longer, name);
+    model.set_note(2, "a note changes no width");
+    EXPECT_EQ(width(DocColumn::name), longer);
+    model.undo_stack()->undo();
+    model.undo_stack()->undo();
+    EXPECT_EQ(width(DocColumn::name), name);
+    const int v4 = width(DocColumn::network);
+    model.reset({net("2001:db8::/48"), false, {block("2001:db8::/64", "Core")}});
+    const int v6 = width(DocColumn::network);
+    EXPECT_GT(v6, v4);
+    model.take(net("2001:db8:0:ffff:ffff:ffff:ffff:ffff/128"), plan::Status::reserved, "");
+    EXPECT_GT(width(DocColumn::network), v6);
+}
+
 TEST_F(ViewTest, F2TypeAndEnterRenamesEscapeCancels) {
     table->set_current_row(table->row_of(net("10.20.1.0/24")));
     QTest::keyClick(table, Qt::Key_F2);
