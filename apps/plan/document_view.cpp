@@ -128,12 +128,12 @@ bool same_row(const PlacedRow& a, const PlacedRow& b) {
     return a.network == b.network && a.row.free == b.row.free;
 }
 
-// Blocks and free blocks, each ascending, merged into address order; on
-// the way, what the widths of the columns follow (`widest`), so that the
-// blocks are walked once.
-std::vector<PlacedRow> address_order(const plan::Document& doc,
-                                     const std::vector<ip::Network>& free, DocWidest& widest) {
-    std::vector<PlacedRow> rows;
+// Blocks and free blocks, each ascending, merged into address order as
+// `rows` (in the room it has); on the way, what the widths of the columns
+// follow (`widest`), so that the blocks are walked once.
+void address_order(const plan::Document& doc, const std::vector<ip::Network>& free,
+                   std::vector<PlacedRow>& rows, DocWidest& widest) {
+    rows.clear();
     rows.reserve(doc.blocks.size() + free.size());
     const std::string* longest = nullptr;
     widest = {};
@@ -157,7 +157,6 @@ std::vector<PlacedRow> address_order(const plan::Document& doc,
         }
     }
     widest.name = longest ? *longest : std::string();
-    return rows;
 }
 
 // The order shown before a step of the model, carried over to the rows
@@ -212,17 +211,17 @@ bool before(const Keyed<Key>& a, const Keyed<Key>& b, bool descending) {
     return a.place < b.place;
 }
 
-std::vector<std::uint32_t> identity_order(std::size_t count, bool descending) {
-    std::vector<std::uint32_t> places(count);
+void identity_order(std::size_t count, bool descending, std::vector<std::uint32_t>& places) {
+    places.resize(count);
     std::iota(places.begin(), places.end(), 0U);
     if (descending) std::reverse(places.begin(), places.end());
-    return places;
 }
 
 // The places of `count` rows in the order of their keys, which `keyed_of`
 // makes of each place, sorted whole.
 template <class KeyedOf>
-std::vector<std::uint32_t> sorted_places(std::size_t count, bool descending, KeyedOf keyed_of) {
+void sorted_places(std::size_t count, bool descending, KeyedOf keyed_of,
+                   std::vector<std::uint32_t>& places) {
     using Row = decltype(keyed_of(0));
     std::vector<Row> keyed;
     keyed.reserve(count);
@@ -230,23 +229,21 @@ std::vector<std::uint32_t> sorted_places(std::size_t count, bool descending, Key
         keyed.push_back(keyed_of(place));
     std::sort(keyed.begin(), keyed.end(),
               [descending](const Row& a, const Row& b) { return before(a, b, descending); });
-    std::vector<std::uint32_t> places;
-    places.reserve(count);
+    places.clear();
     for (const Row& k : keyed)
         places.push_back(k.place);
-    return places;
 }
 
 // The same order made from the order carried over from before a step: the
 // rows kept are in order, and each row to put in anew goes where it belongs
-// among them, found by a search that makes the keys it compares. Nothing
-// when there are so many of those that sorting whole costs as little.
+// among them, found by a search that makes the keys it compares. False,
+// and nothing done, when there are so many of those that sorting whole
+// costs as little.
 template <class KeyedOf>
-std::optional<std::vector<std::uint32_t>> repaired_places(std::size_t count, bool descending,
-                                                          const Carried& carried,
-                                                          KeyedOf keyed_of) {
+bool repaired_places(std::size_t count, bool descending, const Carried& carried, KeyedOf keyed_of,
+                     std::vector<std::uint32_t>& places) {
     constexpr std::size_t FEW = 64;
-    if (carried.anew.size() > FEW + count / 16) return std::nullopt;
+    if (carried.anew.size() > FEW + count / 16) return false;
     using Row = decltype(keyed_of(0));
     const auto in_order = [descending](const Row& a, const Row& b) {
         return before(a, b, descending);
@@ -256,7 +253,7 @@ std::optional<std::vector<std::uint32_t>> repaired_places(std::size_t count, boo
     for (const std::uint32_t place : carried.anew)
         anew.push_back(keyed_of(place));
     std::sort(anew.begin(), anew.end(), in_order);
-    std::vector<std::uint32_t> places;
+    places.clear();
     places.reserve(count);
     auto from = carried.kept.begin();
     for (const Row& row : anew) {
@@ -268,25 +265,23 @@ std::optional<std::vector<std::uint32_t>> repaired_places(std::size_t count, boo
         from = to;
     }
     places.insert(places.end(), from, carried.kept.end());
-    return places;
+    return true;
 }
 
 // The places of `rows` (in address order) in the order of the keys that
 // `key_of` makes of each row's block (nullptr for a free row) and network:
 // repaired from `carried` when given, else sorted whole.
 template <class KeyOf>
-std::vector<std::uint32_t> order_by(const std::vector<PlacedRow>& rows, const plan::Document& doc,
-                                    bool descending, const std::optional<Carried>& carried,
-                                    KeyOf key_of) {
+void order_by(const std::vector<PlacedRow>& rows, const plan::Document& doc, bool descending,
+              const std::optional<Carried>& carried, KeyOf key_of,
+              std::vector<std::uint32_t>& places) {
     const auto keyed_of = [&](std::uint32_t place) {
         const PlacedRow& r = rows[place];
         using Key = decltype(key_of(nullptr, r.network));
         return Keyed<Key>{key_of(r.row.free ? nullptr : &doc.blocks[r.row.at], r.network), place};
     };
-    if (carried)
-        if (auto places = repaired_places(rows.size(), descending, *carried, keyed_of))
-            return std::move(*places);
-    return sorted_places(rows.size(), descending, keyed_of);
+    if (!carried || !repaired_places(rows.size(), descending, *carried, keyed_of, places))
+        sorted_places(rows.size(), descending, keyed_of, places);
 }
 
 // Whether rows sorted by `column` are in address order, or its reverse.
@@ -294,15 +289,15 @@ bool in_address_order(DocColumn column) {
     return column == DocColumn::network || column == DocColumn::range;
 }
 
-// The places of `rows` (in address order) in the order of `sort`.
-std::vector<std::uint32_t> ordered(const std::vector<PlacedRow>& rows, DocSort sort,
-                                   const plan::Document& doc,
-                                   const std::optional<Carried>& carried) {
+// The places of `rows` (in address order) in the order of `sort`, as
+// `places` (in the room it has).
+void ordered(const std::vector<PlacedRow>& rows, DocSort sort, const plan::Document& doc,
+             const std::optional<Carried>& carried, std::vector<std::uint32_t>& places) {
     if (rows.empty() || in_address_order(sort.column))
-        return identity_order(rows.size(), sort.descending);
+        return identity_order(rows.size(), sort.descending, places);
     using Block = const plan::Block*;
     const auto by = [&](auto key_of) {
-        return order_by(rows, doc, sort.descending, carried, key_of);
+        return order_by(rows, doc, sort.descending, carried, key_of, places);
     };
     switch (sort.column) {
         case DocColumn::status:
@@ -334,7 +329,7 @@ std::vector<std::uint32_t> ordered(const std::vector<PlacedRow>& rows, DocSort s
         case DocColumn::range:
             break;
     }
-    return identity_order(rows.size(), sort.descending);
+    identity_order(rows.size(), sort.descending, places);
 }
 
 }  // namespace
@@ -353,16 +348,20 @@ DocumentTable::DocumentTable(QWidget* parent, DocumentModel& model)
 void DocumentTable::_rebuild(std::optional<ip::Network> keep) {
     _close_editor(false);
     const plan::Document& doc = _model.document();
+    // The rows now are made in the room of those before the last rebuild:
+    // a large plan's rows take megabytes, which are not to be new memory
+    // after every edit.
     DocWidest widest;
-    std::vector<PlacedRow> by_address = address_order(doc, _model.free(), widest);
+    std::vector<PlacedRow>& by_address = _spare;
+    address_order(doc, _model.free(), by_address, widest);
     // The order shown so far is repaired after a step of the model rather
     // than sorted again, as most rows keep their places in it; after reset()
     // the model names no edited block, and the rows are sorted whole.
     std::optional<Carried> carry;
     if (!_places.empty() && !in_address_order(_sort.column) && _model.edited())
         carry = carried(_by_address, _places, by_address, *_model.edited());
-    _places = ordered(by_address, _sort, doc, carry);
-    _by_address = std::move(by_address);
+    ordered(by_address, _sort, doc, carry, _places);
+    std::swap(_by_address, _spare);
     _rows.resize(_places.size());
     _shown_at.resize(_places.size());
     for (std::uint32_t row = 0; row < _places.size(); ++row) {
