@@ -348,20 +348,21 @@ DocumentTable::DocumentTable(QWidget* parent, DocumentModel& model)
 void DocumentTable::_rebuild(std::optional<ip::Network> keep) {
     _close_editor(false);
     const plan::Document& doc = _model.document();
-    // The rows now are made in the room of those before the last rebuild:
-    // a large plan's rows take megabytes, which are not to be new memory
-    // after every edit.
+    // Rows sorted by a key are repaired after a step of the model rather
+    // than sorted again, as most rows keep their places in their order;
+    // after reset() the model names no edited block, and the rows are
+    // sorted whole. The repair needs the rows before: the rows now are made
+    // in the room of those before the last rebuild, as a large plan's rows
+    // take megabytes, which are not to be new memory after every edit.
+    const bool by_key = !in_address_order(_sort.column);
+    std::vector<PlacedRow>& by_address = by_key ? _spare : _by_address;
     DocWidest widest;
-    std::vector<PlacedRow>& by_address = _spare;
     address_order(doc, _model.free(), by_address, widest);
-    // The order shown so far is repaired after a step of the model rather
-    // than sorted again, as most rows keep their places in it; after reset()
-    // the model names no edited block, and the rows are sorted whole.
     std::optional<Carried> carry;
-    if (!_places.empty() && !in_address_order(_sort.column) && _model.edited())
+    if (by_key && !_places.empty() && _model.edited())
         carry = carried(_by_address, _places, by_address, *_model.edited());
     ordered(by_address, _sort, doc, carry, _places);
-    std::swap(_by_address, _spare);
+    if (by_key) std::swap(_by_address, _spare);
     _rows.resize(_places.size());
     _shown_at.resize(_places.size());
     for (std::uint32_t row = 0; row < _places.size(); ++row) {

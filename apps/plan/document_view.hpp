@@ -143,7 +143,7 @@ class DocumentTable : public tarnkit::ui::RowList {
     DocumentModel& _model;
     std::vector<DocRow> _rows;             // in the order shown
     std::vector<PlacedRow> _by_address;    // the same rows in address order
-    std::vector<PlacedRow> _spare;         // those before the last rebuild, for their room
+    std::vector<PlacedRow> _spare;         // the room of the rows before, sorted by a key
     std::vector<std::uint32_t> _places;    // the place in _by_address of each row shown
     std::vector<std::uint32_t> _shown_at;  // the row shown at each place
     DocSort _sort;
