@@ -293,8 +293,10 @@ bool in_address_order(DocColumn column) {
 // `places` (in the room it has).
 void ordered(const std::vector<PlacedRow>& rows, DocSort sort, const plan::Document& doc,
              const std::optional<Carried>& carried, std::vector<std::uint32_t>& places) {
-    if (rows.empty() || in_address_order(sort.column))
-        return identity_order(rows.size(), sort.descending, places);
+    if (rows.empty() || in_address_order(sort.column)) {
+        identity_order(rows.size(), sort.descending, places);
+        return;
+    }
     using Block = const plan::Block*;
     const auto by = [&](auto key_of) {
         return order_by(rows, doc, sort.descending, carried, key_of, places);
@@ -799,15 +801,18 @@ void DocumentView::_label_headers() {
     const DocSort sort = table->sort();
     // A style sheet set is applied again, even the same one: the headers
     // change with the sort alone, not after every edit.
-    for (int c = 0; c < DOC_COLUMNS && _labelled != sort; ++c) {
-        const bool sorted = static_cast<int>(sort.column) == c;
-        QString text = QString::fromLatin1(looks()[static_cast<std::size_t>(c)].title);
-        if (sorted) text += sort.descending ? QStringLiteral(" \u25bc") : QStringLiteral(" \u25b2");
-        QPushButton* header = headers[static_cast<std::size_t>(c)];
-        header->setText(text);
-        header->setStyleSheet(header_sheet(sorted));
+    if (_labelled != sort) {
+        for (int c = 0; c < DOC_COLUMNS; ++c) {
+            const bool sorted = static_cast<int>(sort.column) == c;
+            QString text = QString::fromLatin1(looks()[static_cast<std::size_t>(c)].title);
+            if (sorted)
+                text += sort.descending ? QStringLiteral(" \u25bc") : QStringLiteral(" \u25b2");
+            QPushButton* header = headers[static_cast<std::size_t>(c)];
+            header->setText(text);
+            header->setStyleSheet(header_sheet(sorted));
+        }
+        _labelled = sort;
     }
-    _labelled = sort;
     const std::size_t hidden = table->rows().size() - static_cast<std::size_t>(table->row_count());
     more->setText(hidden == 0
                       ? QString()
