@@ -135,7 +135,7 @@ void address_order(const plan::Document& doc, const std::vector<ip::Network>& fr
                    std::vector<PlacedRow>& rows, DocWidest& widest) {
     rows.clear();
     rows.reserve(doc.blocks.size() + free.size());
-    const std::string* longest = nullptr;
+    std::array<const std::string*, DocWidest::NAMES> longest{};  // longest first
     widest = {};
     widest.v6 = doc.parent.version == 6;
     char cidr[ip::max_cidr_text];
@@ -144,7 +144,14 @@ void address_order(const plan::Document& doc, const std::vector<ip::Network>& fr
     while (b < doc.blocks.size() || f < free.size()) {
         if (f == free.size() || (b < doc.blocks.size() && doc.blocks[b].network < free[f])) {
             const plan::Block& block = doc.blocks[b];
-            if (block.name.size() > (longest ? longest->size() : 0)) longest = &block.name;
+            if (longest.back() == nullptr || block.name.size() > longest.back()->size()) {
+                longest.back() = &block.name;
+                for (std::size_t i = longest.size() - 1;
+                     i > 0 &&
+                     (longest[i - 1] == nullptr || longest[i - 1]->size() < longest[i]->size());
+                     --i)
+                    std::swap(longest[i - 1], longest[i]);
+            }
             rows.push_back({block.network, {b, false}});
             ++b;
         } else {
@@ -156,7 +163,8 @@ void address_order(const plan::Document& doc, const std::vector<ip::Network>& fr
             widest.cidr = std::max(widest.cidr, static_cast<int>(ip::write_cidr(cidr, net) - cidr));
         }
     }
-    widest.name = longest ? *longest : std::string();
+    for (const std::string* name : longest)
+        if (name != nullptr && !name->empty()) widest.names.push_back(*name);
 }
 
 // The order shown before a step of the model, carried over to the rows
@@ -401,11 +409,10 @@ void DocumentTable::_size_columns(const DocWidest& widest) {
     };
     add(DocColumn::status, at_least(DocColumn::status, wide(look(DocColumn::status).font,
                                                             QStringLiteral("allocated"))));
-    add(DocColumn::name,
-        at_least(DocColumn::name,
-                 std::min(MOST_NAME_WIDTH, widest.name.empty() ? 0
-                                                               : wide(look(DocColumn::name).font,
-                                                                      qstring(widest.name)))));
+    int name_width = 0;
+    for (const std::string& name : widest.names)
+        name_width = std::max(name_width, wide(look(DocColumn::name).font, qstring(name)));
+    add(DocColumn::name, at_least(DocColumn::name, std::min(MOST_NAME_WIDTH, name_width)));
     add(DocColumn::network,
         at_least(DocColumn::network, wide(theme::MONO_LB, QString(widest.cidr, u'0'))));
     add(DocColumn::range,

@@ -53,7 +53,11 @@ struct PlacedRow {
 // first of that length), whether any row is IPv6, and the length of the
 // longest network text.
 struct DocWidest {
-    std::string name;
+    // The longest names, longest first: the widest on the screen is one of
+    // them, though not always the longest ("Management" is wider than
+    // "Guest Wi-Fi").
+    static constexpr std::size_t NAMES = 8;
+    std::vector<std::string> names;
     bool v6 = false;
     int cidr = 18;  // at least that of 255.255.255.255/32
 

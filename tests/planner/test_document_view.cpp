@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -768,6 +769,14 @@ TEST_F(ViewTest, ColumnsFollowTheLongestNameAndNetwork) {
     EXPECT_GT(v6, v4);
     model.take(net("2001:db8:0:ffff:ffff:ffff:ffff:ffff/128"), plan::Status::reserved, "");
     EXPECT_GT(width(DocColumn::network), v6);
+    // The widest name is not always the longest: "Management" is wider than
+    // "Guest Wi-Fi", one letter longer. Both show whole.
+    model.reset({net("10.0.0.0/16"),
+                 false,
+                 {block("10.0.0.0/24", "Guest Wi-Fi"), block("10.0.1.0/24", "Management")}});
+    const QFontMetrics bold(tarnkit::theme::qfont(tarnkit::theme::FONT_B));
+    for (const char* shown : {"Guest Wi-Fi", "Management"})
+        EXPECT_GE(width(DocColumn::name), bold.horizontalAdvance(shown)) << shown;
 }
 
 TEST_F(ViewTest, F2TypeAndEnterRenamesEscapeCancels) {
