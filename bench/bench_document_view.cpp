@@ -6,7 +6,7 @@
 //   - opening: the view made, until its first rows have painted;
 //   - one edit (rename, release, reserve) through the view's table, until the
 //     table has repainted, and its undo until the table has repainted again;
-//   - the same edits with the rows sorted by name;
+//   - the same edits with the rows sorted by name, and by note descending;
 //   - a click on a header until the rows sorted by it have painted.
 // Usage: bench_document_view [rounds]
 #include <QApplication>
@@ -149,6 +149,13 @@ bool time_and_report_edits(DocumentTable* table, bench::PaintWatch& watch, int r
     return met;
 }
 
+// Clicks the header of `sort.column` until the rows are sorted so.
+void sort_by(DocumentView* view, DocSort sort) {
+    QPushButton* header = view->headers[static_cast<std::size_t>(sort.column)];
+    for (int click = 0; click < 2 && view->table->sort() != sort; ++click)
+        QTest::mouseClick(header, Qt::LeftButton);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,9 +196,11 @@ int main(int argc, char** argv) {
     const std::vector<double> sorts =
         time_to_paint(watch, rounds, [&] { QTest::mouseClick(by_name, Qt::LeftButton); });
     bench::report("a click on the Name header to the rows sorted by name, painted", sorts);
-    if (table->sort().column != DocColumn::name)
-        QTest::mouseClick(by_name, Qt::LeftButton);  // an even number of clicks: ascending
+    sort_by(view, {DocColumn::name, false});
     std::printf("== sorted by name\n");
+    met &= time_and_report_edits(table, watch, rounds);
+    sort_by(view, {DocColumn::note, true});
+    std::printf("== sorted by note, descending\n");
     met &= time_and_report_edits(table, watch, rounds);
 
     std::printf("peak memory (ru_maxrss): %.1f MB at the end, %.1f MB with the document alone\n",

@@ -65,6 +65,9 @@ DocumentModel::DocumentModel(QObject* parent) : QObject(parent) {}
 void DocumentModel::reset(plan::Document doc) {
     _stack.clear();
     std::stable_sort(doc.blocks.begin(), doc.blocks.end(), order);
+    // Room for blocks to come, so that taking one seldom moves every block
+    // of a large plan to a larger vector.
+    doc.blocks.reserve(doc.blocks.size() + doc.blocks.size() / 4);
     _doc = std::move(doc);
     _edited.reset();
     _derive();

@@ -56,7 +56,10 @@ class DocumentModel : public QObject {
                std::function<void(const std::string& text)> requests_shown);
 
     // The network of the block that the last step done, undone or redone
-    // changed (the first block placed, for a place step); nothing after reset().
+    // changed (the first block placed, for a place step); nothing after
+    // reset(). Every block of another network is as it was before the step,
+    // unless the step added or removed it: the document view repairs its
+    // order on that ground.
     const std::optional<tarnkit::ip::Network>& edited() const { return _edited; }
 
   signals:

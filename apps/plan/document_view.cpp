@@ -117,45 +117,199 @@ struct Shown {
     }
 };
 
-// Puts `rows` in the order of the keys that `key_of` makes of each row's
-// block (nullptr for a free row) and network: rows of one key keep the
-// address order they come in, either way.
-template <class KeyOf>
-void order_by(std::vector<DocRow>& rows, const plan::Document& doc,
-              const std::vector<ip::Network>& free, bool descending, KeyOf key_of) {
-    using Key = decltype(key_of(nullptr, free.front()));
-    struct Keyed {
-        Key key;
-        DocRow row;
-        std::uint32_t place;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(rows.size());
-    for (const DocRow& r : rows) {
-        const plan::Block* block = r.free ? nullptr : &doc.blocks[r.at];
-        keyed.push_back({key_of(block, r.free ? free[r.at] : block->network), r,
-                         static_cast<std::uint32_t>(keyed.size())});
-    }
-    std::sort(keyed.begin(), keyed.end(), [descending](const Keyed& a, const Keyed& b) {
-        if (a.key < b.key) return !descending;
-        if (b.key < a.key) return descending;
-        return a.place < b.place;
-    });
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = keyed[i].row;
+// The rows in address order: by network, and a free block before a block of
+// the same network (blocks may share one; a free block shares none).
+bool address_before(const PlacedRow& a, const PlacedRow& b) {
+    if (a.network != b.network) return a.network < b.network;
+    return a.row.free && !b.row.free;
 }
 
-void sort_rows(std::vector<DocRow>& rows, DocSort sort, const plan::Document& doc,
-               const std::vector<ip::Network>& free) {
-    if (rows.empty()) return;
+bool same_row(const PlacedRow& a, const PlacedRow& b) {
+    return a.network == b.network && a.row.free == b.row.free;
+}
+
+// Blocks and free blocks, each ascending, merged into address order as
+// `rows` (in the room it has); on the way, what the widths of the columns
+// follow (`widest`), so that the blocks are walked once.
+void address_order(const plan::Document& doc, const std::vector<ip::Network>& free,
+                   std::vector<PlacedRow>& rows, DocWidest& widest) {
+    rows.clear();
+    rows.reserve(doc.blocks.size() + free.size());
+    std::array<const std::string*, DocWidest::NAMES> longest{};  // longest first
+    widest = {};
+    widest.v6 = doc.parent.version == 6;
+    char cidr[ip::max_cidr_text];
+    std::uint32_t b = 0;
+    std::uint32_t f = 0;
+    while (b < doc.blocks.size() || f < free.size()) {
+        if (f == free.size() || (b < doc.blocks.size() && doc.blocks[b].network < free[f])) {
+            const plan::Block& block = doc.blocks[b];
+            if (longest.back() == nullptr || block.name.size() > longest.back()->size()) {
+                longest.back() = &block.name;
+                for (std::size_t i = longest.size() - 1;
+                     i > 0 &&
+                     (longest[i - 1] == nullptr || longest[i - 1]->size() < longest[i]->size());
+                     --i)
+                    std::swap(longest[i - 1], longest[i]);
+            }
+            rows.push_back({block.network, {b, false}});
+            ++b;
+        } else {
+            rows.push_back({free[f], {f, true}});
+            ++f;
+        }
+        if (const ip::Network& net = rows.back().network; net.version == 6) {
+            widest.v6 = true;
+            widest.cidr = std::max(widest.cidr, static_cast<int>(ip::write_cidr(cidr, net) - cidr));
+        }
+    }
+    for (const std::string* name : longest)
+        if (name != nullptr && !name->empty()) widest.names.push_back(*name);
+}
+
+// The order shown before a step of the model, carried over to the rows
+// after it: the rows still there, by their places among the rows now, in
+// the order they were shown; and the places of the rows to be put in anew.
+// One walk along both address orders matches the rows by network and kind.
+// The rows of the block that the step edited (`edited`) are put in anew:
+// any other row that is still there has the same key as before, since its
+// block or free block is the same.
+struct Carried {
+    std::vector<std::uint32_t> kept;
+    std::vector<std::uint32_t> anew;
+};
+
+Carried carried(const std::vector<PlacedRow>& before, const std::vector<std::uint32_t>& shown,
+                const std::vector<PlacedRow>& now, const ip::Network& edited) {
+    constexpr std::uint32_t GONE = ~std::uint32_t{0};
+    std::vector<std::uint32_t> place_now(before.size(), GONE);
+    Carried out;
+    std::size_t b = 0;
+    for (std::uint32_t n = 0; n < now.size(); ++n) {
+        if (!now[n].row.free && now[n].network == edited) {
+            out.anew.push_back(n);
+            continue;
+        }
+        while (b < before.size() && address_before(before[b], now[n]))
+            ++b;
+        if (b < before.size() && same_row(before[b], now[n]))
+            place_now[b++] = n;
+        else
+            out.anew.push_back(n);
+    }
+    out.kept.reserve(shown.size());
+    for (const std::uint32_t place : shown)
+        if (place_now[place] != GONE) out.kept.push_back(place_now[place]);
+    return out;
+}
+
+// A row's key in the order of a column, with its place in address order.
+template <class Key>
+struct Keyed {
+    Key key;
+    std::uint32_t place;
+};
+
+// The order of a sorted column: by key, and rows of one key in address
+// order, descending or not.
+template <class Key>
+bool before(const Keyed<Key>& a, const Keyed<Key>& b, bool descending) {
+    if (a.key < b.key) return !descending;
+    if (b.key < a.key) return descending;
+    return a.place < b.place;
+}
+
+void identity_order(std::size_t count, bool descending, std::vector<std::uint32_t>& places) {
+    places.resize(count);
+    std::iota(places.begin(), places.end(), 0U);
+    if (descending) std::reverse(places.begin(), places.end());
+}
+
+// The places of `count` rows in the order of their keys, which `keyed_of`
+// makes of each place, sorted whole.
+template <class KeyedOf>
+void sorted_places(std::size_t count, bool descending, KeyedOf keyed_of,
+                   std::vector<std::uint32_t>& places) {
+    using Row = decltype(keyed_of(0));
+    std::vector<Row> keyed;
+    keyed.reserve(count);
+    for (std::uint32_t place = 0; place < count; ++place)
+        keyed.push_back(keyed_of(place));
+    std::sort(keyed.begin(), keyed.end(),
+              [descending](const Row& a, const Row& b) { return before(a, b, descending); });
+    places.clear();
+    for (const Row& k : keyed)
+        places.push_back(k.place);
+}
+
+// The same order made from the order carried over from before a step: the
+// rows kept are in order, and each row to put in anew goes where it belongs
+// among them, found by a search that makes the keys it compares. False,
+// and nothing done, when there are so many of those that sorting whole
+// costs as little.
+template <class KeyedOf>
+bool repaired_places(std::size_t count, bool descending, const Carried& carried, KeyedOf keyed_of,
+                     std::vector<std::uint32_t>& places) {
+    constexpr std::size_t FEW = 64;
+    if (carried.anew.size() > FEW + count / 16) return false;
+    using Row = decltype(keyed_of(0));
+    const auto in_order = [descending](const Row& a, const Row& b) {
+        return before(a, b, descending);
+    };
+    std::vector<Row> anew;
+    anew.reserve(carried.anew.size());
+    for (const std::uint32_t place : carried.anew)
+        anew.push_back(keyed_of(place));
+    std::sort(anew.begin(), anew.end(), in_order);
+    places.clear();
+    places.reserve(count);
+    auto from = carried.kept.begin();
+    for (const Row& row : anew) {
+        const auto to = std::upper_bound(
+            from, carried.kept.end(), row,
+            [&](const Row& r, std::uint32_t place) { return in_order(r, keyed_of(place)); });
+        places.insert(places.end(), from, to);
+        places.push_back(row.place);
+        from = to;
+    }
+    places.insert(places.end(), from, carried.kept.end());
+    return true;
+}
+
+// The places of `rows` (in address order) in the order of the keys that
+// `key_of` makes of each row's block (nullptr for a free row) and network:
+// repaired from `carried` when given, else sorted whole.
+template <class KeyOf>
+void order_by(const std::vector<PlacedRow>& rows, const plan::Document& doc, bool descending,
+              const std::optional<Carried>& carried, KeyOf key_of,
+              std::vector<std::uint32_t>& places) {
+    const auto keyed_of = [&](std::uint32_t place) {
+        const PlacedRow& r = rows[place];
+        using Key = decltype(key_of(nullptr, r.network));
+        return Keyed<Key>{key_of(r.row.free ? nullptr : &doc.blocks[r.row.at], r.network), place};
+    };
+    if (!carried || !repaired_places(rows.size(), descending, *carried, keyed_of, places))
+        sorted_places(rows.size(), descending, keyed_of, places);
+}
+
+// Whether rows sorted by `column` are in address order, or its reverse.
+bool in_address_order(DocColumn column) {
+    return column == DocColumn::network || column == DocColumn::range;
+}
+
+// The places of `rows` (in address order) in the order of `sort`, as
+// `places` (in the room it has).
+void ordered(const std::vector<PlacedRow>& rows, DocSort sort, const plan::Document& doc,
+             const std::optional<Carried>& carried, std::vector<std::uint32_t>& places) {
+    if (rows.empty() || in_address_order(sort.column)) {
+        identity_order(rows.size(), sort.descending, places);
+        return;
+    }
     using Block = const plan::Block*;
-    const auto by = [&](auto key_of) { order_by(rows, doc, free, sort.descending, key_of); };
+    const auto by = [&](auto key_of) {
+        return order_by(rows, doc, sort.descending, carried, key_of, places);
+    };
     switch (sort.column) {
-        case DocColumn::network:
-        case DocColumn::range:
-            // The rows come in address order.
-            if (sort.descending) std::reverse(rows.begin(), rows.end());
-            return;
         case DocColumn::status:
             return by([](Block b, const ip::Network&) {
                 return b == nullptr ? 2 : static_cast<int>(b->status);
@@ -181,7 +335,11 @@ void sort_rows(std::vector<DocRow>& rows, DocSort sort, const plan::Document& do
                            ? std::optional<Count>(usable_of(n.version, n.prefix) - *b->hosts)
                            : std::nullopt;
             });
+        case DocColumn::network:
+        case DocColumn::range:
+            break;
     }
+    identity_order(rows.size(), sort.descending, places);
 }
 
 }  // namespace
@@ -200,21 +358,29 @@ DocumentTable::DocumentTable(QWidget* parent, DocumentModel& model)
 void DocumentTable::_rebuild(std::optional<ip::Network> keep) {
     _close_editor(false);
     const plan::Document& doc = _model.document();
-    const std::vector<ip::Network>& free = _model.free();
-    _rows.clear();
-    _rows.reserve(doc.blocks.size() + free.size());
-    // Blocks and free blocks, each ascending, merged into address order.
-    std::size_t b = 0;
-    std::size_t f = 0;
-    while (b < doc.blocks.size() || f < free.size()) {
-        if (f == free.size() || (b < doc.blocks.size() && doc.blocks[b].network < free[f]))
-            _rows.push_back({static_cast<std::uint32_t>(b++), false});
-        else
-            _rows.push_back({static_cast<std::uint32_t>(f++), true});
+    // Rows sorted by a key are repaired after a step of the model rather
+    // than sorted again, as most rows keep their places in their order;
+    // after reset() the model names no edited block, and the rows are
+    // sorted whole. The repair needs the rows before: the rows now are made
+    // in the room of those before the last rebuild, as a large plan's rows
+    // take megabytes, which are not to be new memory after every edit.
+    const bool by_key = !in_address_order(_sort.column);
+    std::vector<PlacedRow>& by_address = by_key ? _spare : _by_address;
+    DocWidest widest;
+    address_order(doc, _model.free(), by_address, widest);
+    std::optional<Carried> carry;
+    if (by_key && !_places.empty() && _model.edited())
+        carry = carried(_by_address, _places, by_address, *_model.edited());
+    ordered(by_address, _sort, doc, carry, _places);
+    if (by_key) std::swap(_by_address, _spare);
+    _rows.resize(_places.size());
+    _shown_at.resize(_places.size());
+    for (std::uint32_t row = 0; row < _places.size(); ++row) {
+        _rows[row] = _by_address[_places[row]].row;
+        _shown_at[_places[row]] = row;
     }
-    sort_rows(_rows, _sort, doc, free);
     _cache.clear();
-    _size_columns();
+    _size_columns(widest);
     reset_rows();
     if (keep) {
         const int row = row_of(*keep);
@@ -226,23 +392,10 @@ void DocumentTable::_rebuild(std::optional<ip::Network> keep) {
     emit rebuilt();
 }
 
-void DocumentTable::_size_columns() {
-    const plan::Document& doc = _model.document();
-    bool v6 = doc.parent.version == 6;
-    std::size_t longest = 0;
-    const std::string* name = nullptr;
-    int cidr = 18;  // 255.255.255.255/32
-    char buffer[ip::max_cidr_text];
-    for (const plan::Block& block : doc.blocks) {
-        if (block.name.size() > longest) longest = block.name.size(), name = &block.name;
-        if (block.network.version == 6) {
-            v6 = true;
-            cidr = std::max(cidr, static_cast<int>(ip::write_cidr(buffer, block.network) - buffer));
-        }
-    }
-    for (const ip::Network& net : _model.free())
-        if (net.version == 6)
-            cidr = std::max(cidr, static_cast<int>(ip::write_cidr(buffer, net) - buffer));
+void DocumentTable::_size_columns(const DocWidest& widest) {
+    if (_sized_for == widest) return;
+    _sized_for = widest;
+    const bool v6 = widest.v6;
     const auto header = [](DocColumn c) {
         return wide(theme::FONT_B, QString::fromLatin1(look(c).title) + QStringLiteral(" \u25b2"));
     };
@@ -256,12 +409,12 @@ void DocumentTable::_size_columns() {
     };
     add(DocColumn::status, at_least(DocColumn::status, wide(look(DocColumn::status).font,
                                                             QStringLiteral("allocated"))));
-    add(DocColumn::name,
-        at_least(DocColumn::name,
-                 std::min(MOST_NAME_WIDTH,
-                          name != nullptr ? wide(look(DocColumn::name).font, qstring(*name)) : 0)));
+    int name_width = 0;
+    for (const std::string& name : widest.names)
+        name_width = std::max(name_width, wide(look(DocColumn::name).font, qstring(name)));
+    add(DocColumn::name, at_least(DocColumn::name, std::min(MOST_NAME_WIDTH, name_width)));
     add(DocColumn::network,
-        at_least(DocColumn::network, wide(theme::MONO_LB, QString(cidr, u'0'))));
+        at_least(DocColumn::network, wide(theme::MONO_LB, QString(widest.cidr, u'0'))));
     add(DocColumn::range,
         at_least(DocColumn::range, wide(theme::MONO, QString(v6 ? 81 : 33, u'0'))));
     add(DocColumn::usable, digits(DocColumn::usable));
@@ -288,19 +441,31 @@ void DocumentTable::resizeEvent(QResizeEvent* event) {
 
 void DocumentTable::set_sort(DocSort sort) {
     _sort = sort;
+    _places.clear();  // a new order, sorted whole
     const int row = current_row();
     _rebuild(row >= 0 ? std::optional<ip::Network>(network(row)) : std::nullopt);
 }
 
 int DocumentTable::row_of(const ip::Network& net) const {
-    const plan::Document& doc = _model.document();
-    int holder = -1;
-    for (int row = 0; row < row_count(); ++row) {
-        const DocRow& r = _rows[static_cast<std::size_t>(row)];
-        if (!r.free && doc.blocks[r.at].network == net) return row;
-        if (r.free && holder < 0 && lies_in(net, _model.free()[r.at])) holder = row;
-    }
-    return holder;
+    const auto shown = [&](std::vector<PlacedRow>::const_iterator at) {
+        const std::uint32_t row = _shown_at[static_cast<std::size_t>(at - _by_address.begin())];
+        return row < static_cast<std::uint32_t>(row_count()) ? static_cast<int>(row) : -1;
+    };
+    const auto first_at = [&](const ip::Network& n, bool free) {
+        return std::lower_bound(_by_address.begin(), _by_address.end(), PlacedRow{n, {0, free}},
+                                address_before);
+    };
+    // The first shown of the blocks of that network.
+    int first = -1;
+    for (auto at = first_at(net, false); at != _by_address.end() && at->network == net; ++at)
+        if (const int row = shown(at); row >= 0 && (first < 0 || row < first)) first = row;
+    if (first >= 0) return first;
+    // Free blocks do not overlap: only the last one at or before the
+    // network may hold it.
+    const std::vector<ip::Network>& free = _model.free();
+    const auto holder = std::upper_bound(free.begin(), free.end(), net);
+    if (holder == free.begin() || !lies_in(net, *std::prev(holder))) return -1;
+    return shown(first_at(*std::prev(holder), true));
 }
 
 ip::Network DocumentTable::network(int row) const {
@@ -645,13 +810,19 @@ void DocumentView::set_read_only(bool on) {
 
 void DocumentView::_label_headers() {
     const DocSort sort = table->sort();
-    for (int c = 0; c < DOC_COLUMNS; ++c) {
-        const bool sorted = static_cast<int>(sort.column) == c;
-        QString text = QString::fromLatin1(looks()[static_cast<std::size_t>(c)].title);
-        if (sorted) text += sort.descending ? QStringLiteral(" \u25bc") : QStringLiteral(" \u25b2");
-        QPushButton* header = headers[static_cast<std::size_t>(c)];
-        header->setText(text);
-        header->setStyleSheet(header_sheet(sorted));
+    // A style sheet set is applied again, even the same one: the headers
+    // change with the sort alone, not after every edit.
+    if (_labelled != sort) {
+        for (int c = 0; c < DOC_COLUMNS; ++c) {
+            const bool sorted = static_cast<int>(sort.column) == c;
+            QString text = QString::fromLatin1(looks()[static_cast<std::size_t>(c)].title);
+            if (sorted)
+                text += sort.descending ? QStringLiteral(" \u25bc") : QStringLiteral(" \u25b2");
+            QPushButton* header = headers[static_cast<std::size_t>(c)];
+            header->setText(text);
+            header->setStyleSheet(header_sheet(sorted));
+        }
+        _labelled = sort;
     }
     const std::size_t hidden = table->rows().size() - static_cast<std::size_t>(table->row_count());
     more->setText(hidden == 0 ? QString()

@@ -32,12 +32,36 @@ inline constexpr int DOC_COLUMNS = 8;
 struct DocSort {
     DocColumn column = DocColumn::network;
     bool descending = false;
+
+    bool operator==(const DocSort&) const = default;
 };
 
 // One row: a block of the document or one of its free blocks, by index.
 struct DocRow {
     std::uint32_t at;
     bool free;
+};
+
+// A row as the table keeps it in address order: its network with its row,
+// so that the rows of the document before an edit are known after it.
+struct PlacedRow {
+    tarnkit::ip::Network network;
+    DocRow row;
+};
+
+// What the widths of the table's columns follow: the longest name (the
+// first of that length), whether any row is IPv6, and the length of the
+// longest network text.
+struct DocWidest {
+    // The longest names, longest first: the widest on the screen is one of
+    // them, though not always the longest ("Management" is wider than
+    // "Guest Wi-Fi").
+    static constexpr std::size_t NAMES = 8;
+    std::vector<std::string> names;
+    bool v6 = false;
+    int cidr = 18;  // at least that of 255.255.255.255/32
+
+    bool operator==(const DocWidest&) const = default;
 };
 
 class DocumentTable : public tarnkit::ui::RowList {
@@ -108,7 +132,8 @@ class DocumentTable : public tarnkit::ui::RowList {
   private:
     // Makes the rows again and puts the current row on `keep`, if given.
     void _rebuild(std::optional<tarnkit::ip::Network> keep);
-    void _size_columns();
+    // Sets the widths of the columns, unless they were set for `widest` last.
+    void _size_columns(const DocWidest& widest);
     // Runs an edit of the model; a refusal becomes refused().
     template <class Edit>
     void _try(Edit edit);
@@ -124,10 +149,15 @@ class DocumentTable : public tarnkit::ui::RowList {
     const Cells& _cells(int row) const;
 
     DocumentModel& _model;
-    std::vector<DocRow> _rows;
+    std::vector<DocRow> _rows;             // in the order shown
+    std::vector<PlacedRow> _by_address;    // the same rows in address order
+    std::vector<PlacedRow> _spare;         // the room of the rows before, sorted by a key
+    std::vector<std::uint32_t> _places;    // the place in _by_address of each row shown
+    std::vector<std::uint32_t> _shown_at;  // the row shown at each place
     DocSort _sort;
     DocColumn _edit_column = DocColumn::name;
     std::vector<int> _widths;  // of the columns as last set
+    std::optional<DocWidest> _sized_for;
     bool _scroll_when_resized = false;
     QLineEdit* _editor = nullptr;
     int _editor_row = -1;
@@ -162,6 +192,7 @@ class DocumentView : public QWidget {
     void _label_headers();
 
     QWidget* _strip;
+    std::optional<DocSort> _labelled;  // the sort the headers show
 };
 
 // The dialog of "Reserve…" and "Allocate…": the prefix length of the part of

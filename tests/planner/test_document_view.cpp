@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUndoStack>
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -607,6 +609,176 @@ TEST_F(ViewTest, SortIsKeptAcrossEditsAndTheCurrentRowFollowsTheBlock) {
     model.undo_stack()->undo();
     EXPECT_EQ(column(DocColumn::network), (std::vector<QString>{F, B, A, C, D}));
     EXPECT_EQ(current_network(), D);
+}
+
+// After each step the table repairs the order it showed rather than sorting
+// every row again: the rows must come out as a table made afresh sorts them.
+// The plan has keys that tie in every column (names and notes that differ
+// in case alone, empty ones, equal counts), two blocks of one network and a
+// block inside another; the steps move rows to either end and among their
+// ties, add and remove block and free rows, and grow the parent.
+plan::Document many_ties() {
+    plan::Document doc{net("10.1.0.0/18"), false, {}};
+    const char* const names[] = {"alpha", "Bravo", "ALPHA", "charlie", "", "bravo"};
+    const char* const notes[] = {"rack", "", "Rack", ""};
+    for (int i = 0; i < 48; ++i) {
+        if (i % 7 == 3) continue;  // a free /24
+        const std::string cidr = "10.1." + std::to_string(i) + ".0/" + (i % 3 == 0 ? "25" : "24");
+        const char* name = names[i % 6];
+        plan::Block b =
+            block(cidr.c_str(), name,
+                  *name == 0 || i % 4 == 0 ? plan::Status::reserved : plan::Status::allocated,
+                  notes[i % 4]);
+        if (i % 2 == 0) b.hosts = plan::Count(5 + i % 3 * 10);
+        doc.blocks.push_back(std::move(b));
+    }
+    doc.blocks.push_back(block("10.1.50.0/24", "echo"));
+    doc.blocks.push_back(block("10.1.50.0/24", "Echo"));
+    doc.blocks.push_back(block("10.1.52.0/23", "foxtrot"));
+    doc.blocks.push_back(block("10.1.53.0/24", "golf", plan::Status::reserved));
+    return doc;
+}
+
+// The index of the first block of a network, or of a name.
+std::size_t block_at(const DocumentModel& model, const std::string& cidr_or_name) {
+    const auto& blocks = model.document().blocks;
+    const auto at = std::find_if(blocks.begin(), blocks.end(), [&](const plan::Block& b) {
+        return ip::cidr_text(b.network) == cidr_or_name || b.name == cidr_or_name;
+    });
+    EXPECT_NE(at, blocks.end()) << cidr_or_name;
+    return static_cast<std::size_t>(at - blocks.begin());
+}
+
+struct OrderStep {
+    const char* what;
+    std::function<void(DocumentModel&)> step;
+};
+
+const OrderStep ORDER_STEPS[] = {
+    {"rename to the first name",
+     [](DocumentModel& m) { m.rename(block_at(m, "10.1.5.0/24"), "aaa"); }},
+    {"rename to the last name",
+     [](DocumentModel& m) { m.rename(block_at(m, "10.1.6.0/25"), "zzz"); }},
+    {"rename into a tie", [](DocumentModel& m) { m.rename(block_at(m, "10.1.8.0/24"), "BRAVO"); }},
+    {"rename one of two blocks of a network",
+     [](DocumentModel& m) { m.rename(block_at(m, "10.1.50.0/24"), "zulu"); }},
+    {"note into a tie", [](DocumentModel& m) { m.set_note(block_at(m, "10.1.1.0/24"), "RACK"); }},
+    {"mark reserved",
+     [](DocumentModel& m) { m.set_status(block_at(m, "10.1.2.0/24"), plan::Status::reserved); }},
+    {"release between free blocks",
+     [](DocumentModel& m) { m.release(block_at(m, "10.1.4.0/24")); }},
+    {"release a block that holds another",
+     [](DocumentModel& m) { m.release(block_at(m, "10.1.52.0/23")); }},
+    {"reserve part of a free block",
+     [](DocumentModel& m) { m.take(net("10.1.10.0/26"), plan::Status::reserved, ""); }},
+    {"allocate into a tie",
+     [](DocumentModel& m) {
+         m.take(net("10.1.9.128/25"), plan::Status::allocated, "bravo", "rack");
+     }},
+    {"place requests and grow the parent",
+     [](DocumentModel& m) { m.place(net("10.1.0.0/17"), false, "Alpha /26\nzebra /19\n", {}); }},
+    {"release a block placed", [](DocumentModel& m) { m.release(block_at(m, "zebra")); }},
+};
+
+// The rows of a table, top to bottom, in words.
+std::vector<std::string> order_of(const DocumentTable& table) {
+    std::vector<std::string> out;
+    const auto& blocks = table.model().document().blocks;
+    for (int row = 0; row < static_cast<int>(table.rows().size()); ++row) {
+        const DocRow& r = table.rows()[static_cast<std::size_t>(row)];
+        out.push_back(ip::cidr_text(table.network(row)) +
+                      (r.free ? std::string(" free") : " " + blocks[r.at].name));
+    }
+    return out;
+}
+
+class RepairedOrder : public ::testing::TestWithParam<DocSort> {};
+
+TEST_P(RepairedOrder, IsTheOrderOfATableSortedAfresh) {
+    DocumentModel model;
+    DocumentTable table(nullptr, model);
+    model.reset(many_ties());
+    table.set_sort(GetParam());
+    const auto expect_as_afresh = [&](const std::string& after) {
+        DocumentTable afresh(nullptr, model);
+        afresh.set_sort(GetParam());
+        ASSERT_EQ(order_of(table), order_of(afresh)) << "after: " << after;
+        // Each block row is found by its network (the first of two blocks
+        // of one network), and a free row by a part of it.
+        for (int row = 0; row < table.row_count(); ++row) {
+            ip::Network n = table.network(row);
+            if (table.is_free(row)) n.prefix = std::min(n.prefix + 1, 32);
+            const int found = table.row_of(n);
+            EXPECT_TRUE(found == row || (!table.is_free(row) && found < row &&
+                                         table.network(found) == table.network(row)))
+                << ip::cidr_text(n) << " at row " << row << " found at " << found;
+        }
+    };
+    for (const OrderStep& s : ORDER_STEPS) {
+        s.step(model);
+        expect_as_afresh(s.what);
+    }
+    QUndoStack* steps = model.undo_stack();
+    ASSERT_EQ(steps->count(), static_cast<int>(std::size(ORDER_STEPS)));
+    while (steps->canUndo()) {
+        const std::string what = "undo " + steps->undoText().toStdString();
+        steps->undo();
+        expect_as_afresh(what);
+    }
+    while (steps->canRedo()) {
+        const std::string what = "redo " + steps->redoText().toStdString();
+        steps->redo();
+        expect_as_afresh(what);
+    }
+    EXPECT_EQ(table.row_of(net("192.168.0.0/24")), -1);
+}
+
+std::vector<DocSort> every_sort() {
+    std::vector<DocSort> out;
+    for (int c = 0; c < DOC_COLUMNS; ++c)
+        for (const bool descending : {false, true})
+            out.push_back({static_cast<DocColumn>(c), descending});
+    return out;
+}
+
+std::string sort_name(const ::testing::TestParamInfo<DocSort>& info) {
+    const char* const names[] = {"status", "name",  "network", "range",
+                                 "usable", "asked", "spare",   "note"};
+    return std::string(names[static_cast<int>(info.param.column)]) +
+           (info.param.descending ? "_descending" : "_ascending");
+}
+
+INSTANTIATE_TEST_SUITE_P(View, RepairedOrder, ::testing::ValuesIn(every_sort()), sort_name);
+
+// The Name column takes the width of the longest name after every step,
+// and the Network column that of the longest IPv6 network.
+TEST_F(ViewTest, ColumnsFollowTheLongestNameAndNetwork) {
+    const auto width = [&](DocColumn c) {
+        return table->cell_rect(0, static_cast<int>(c)).width();
+    };
+    const int name = width(DocColumn::name);
+    model.rename(2, "Sales and marketing, second floor");
+    const int longer = width(DocColumn::name);
+    EXPECT_GT(longer, name);
+    model.set_note(2, "a note changes no width");
+    EXPECT_EQ(width(DocColumn::name), longer);
+    model.undo_stack()->undo();
+    model.undo_stack()->undo();
+    EXPECT_EQ(width(DocColumn::name), name);
+    const int v4 = width(DocColumn::network);
+    model.reset({net("2001:db8::/48"), false, {block("2001:db8::/64", "Core")}});
+    const int v6 = width(DocColumn::network);
+    EXPECT_GT(v6, v4);
+    model.take(net("2001:db8:0:ffff:ffff:ffff:ffff:ffff/128"), plan::Status::reserved, "");
+    EXPECT_GT(width(DocColumn::network), v6);
+    // The widest name is not always the longest: "Management" is wider than
+    // "Guest Wi-Fi", one letter longer. Both show whole.
+    model.reset({net("10.0.0.0/16"),
+                 false,
+                 {block("10.0.0.0/24", "Guest Wi-Fi"), block("10.0.1.0/24", "Management")}});
+    const QFontMetrics bold(tarnkit::theme::qfont(tarnkit::theme::FONT_B));
+    for (const char* shown : {"Guest Wi-Fi", "Management"})
+        EXPECT_GE(width(DocColumn::name), bold.horizontalAdvance(shown)) << shown;
 }
 
 TEST_F(ViewTest, F2TypeAndEnterRenamesEscapeCancels) {
