@@ -868,4 +868,23 @@ void RowList::_notify(QAccessible::Event type, int row) {
     QAccessible::updateAccessibility(&event);
 }
 
+std::vector<HelpLine> row_list_keys_help() {
+    struct Key {
+        const char* keys;
+        const char* what;
+    };
+    static constexpr Key KEYS[] = {
+        {"Ctrl+F", "In a list of rows: find a row by its text, or by an address inside its range"},
+        {"F3, Enter", "In the find bar: the next row found"},
+        {"Shift+F3, Shift+Enter", "In the find bar: the row found before"},
+        {"Esc", "Close the find bar"},
+        {"Ctrl+A, Ctrl+C",
+         "Select every row; copy the rows selected (several under a header line)"},
+    };
+    std::vector<HelpLine> lines;
+    for (const Key& key : KEYS)
+        lines.push_back({QString::fromLatin1(key.keys), QString::fromLatin1(key.what)});
+    return lines;
+}
+
 }  // namespace tarnkit::ui

@@ -219,6 +219,9 @@ ui::Help calculator_help() {
     for (const EnterKey& key : ENTER_KEYS)
         keys.push_back({ui::enter_text() + s(" in ") + s(key.field), s(key.does)});
     keys.push_back({s("Tab, Shift+Tab"), s("Go to the next control, or the one before")});
+    keys.push_back({s("Enter, double-click"), s("On a row of a split: describe that subnet")});
+    for (const ui::HelpLine& line : ui::row_list_keys_help())
+        keys.push_back(line);
     for (const ui::HelpLine& line : ui::window_keys_help())
         keys.push_back(line);
     return {{

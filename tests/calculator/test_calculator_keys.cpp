@@ -108,8 +108,8 @@ TEST_F(CalculatorTest, F1ShowsTheFormsOfANetworkAndTheKeys) {
     for (const char* part :
          {"Writing a network", "192.168.1.0/24", "10.0.0.5/24", "10.0.0.5 255.255.255.0",
           "2001:db8::/48", "Splitting and fitting", "Keys", "Enter in \"into /\"",
-          "Split the network", "Enter in \"hosts\"", "Ctrl+W, Ctrl+Q", "F1", "Data",
-          "The calculator keeps nothing"})
+          "Split the network", "Enter in \"hosts\"", "Ctrl+W, Ctrl+Q", "Ctrl+F",
+          "Enter, double-click", "F1", "Data", "The calculator keeps nothing"})
         EXPECT_TRUE(text.contains(u(part))) << part;
     // The window stays as it was.
     EXPECT_EQ(calc.entry->text(), u("192.168.1.0/24"));

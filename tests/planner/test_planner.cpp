@@ -1519,6 +1519,7 @@ TEST_F(PlannerTest, F1ShowsTheListSyntaxesTheKeysAndTheFolder) {
              QStringLiteral("Save the plan document"),
              QStringLiteral("Ctrl+S"),
              QStringLiteral("Ctrl+W, Ctrl+Q"),
+             QStringLiteral("Ctrl+F"),
              QString::fromStdU16String(folder().u16string()),
          })
         EXPECT_TRUE(text.contains(part)) << part.toStdString();
