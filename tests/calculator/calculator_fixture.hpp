@@ -17,6 +17,11 @@
 #include "apps/subnet/subnet_list.hpp"
 
 // Failures print texts as text.
+// A QString of UTF-8 text, as the tests write their texts.
+inline QString u(const char* text) {
+    return QString::fromUtf8(text);
+}
+
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }

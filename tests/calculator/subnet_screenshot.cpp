@@ -34,12 +34,17 @@ struct Shot {
     std::function<QWidget*(Calculator&)> set_up;
 };
 
-// The largest split, selected from its sixth row to its ninth, with the focus.
-SubnetList* selected_split(Calculator& c) {
-    c.entry->setText(QStringLiteral("10.0.0.0/16"));
+// `network` described and split into /24s.
+void split_into_24s(Calculator& c, const QString& network) {
+    c.entry->setText(network);
     c.calculate();
     c.new_prefix->setText(QStringLiteral("24"));
     c.split();
+}
+
+// The largest split, selected from its sixth row to its ninth, with the focus.
+SubnetList* selected_split(Calculator& c) {
+    split_into_24s(c, QStringLiteral("10.0.0.0/16"));
     settle();
     auto* list = c.extra.inner->findChild<SubnetList*>();
     const auto row = [&](int index) { return QPoint(40, list->row_top(index) + 10); };
@@ -72,10 +77,7 @@ int main(int argc, char** argv) {
          }},
         {"subnet-split",
          [](Calculator& c) -> QWidget* {
-             c.entry->setText(QStringLiteral("10.0.0.0/8"));
-             c.calculate();
-             c.new_prefix->setText(QStringLiteral("24"));
-             c.split();
+             split_into_24s(c, QStringLiteral("10.0.0.0/8"));
              settle();
              c.extra.bar->setValue((c.extra.bar->minimum() + c.extra.bar->maximum()) / 2);
              return nullptr;
@@ -84,10 +86,7 @@ int main(int argc, char** argv) {
          [](Calculator& c) -> QWidget* {
              // A laptop's 1366x768 screen: the split's rows under the tools.
              c.app.root->resize(1366, 768);
-             c.entry->setText(QStringLiteral("10.0.0.0/16"));
-             c.calculate();
-             c.new_prefix->setText(QStringLiteral("24"));
-             c.split();
+             split_into_24s(c, QStringLiteral("10.0.0.0/16"));
              return nullptr;
          }},
         {"subnet-short",
@@ -95,10 +94,7 @@ int main(int argc, char** argv) {
              // A short window with the focus on the rows: the description
              // and tools have scrolled away above them.
              c.app.root->resize(880, 480);
-             c.entry->setText(QStringLiteral("10.0.0.0/16"));
-             c.calculate();
-             c.new_prefix->setText(QStringLiteral("24"));
-             c.split();
+             split_into_24s(c, QStringLiteral("10.0.0.0/16"));
              settle();
              c.extra.inner->findChild<SubnetList*>()->setFocus(Qt::TabFocusReason);
              return nullptr;
@@ -136,10 +132,7 @@ int main(int argc, char** argv) {
         {"subnet-find",
          [](Calculator& c) -> QWidget* {
              // An address inside a row's subnet, found in 65,536 rows.
-             c.entry->setText(QStringLiteral("10.0.0.0/8"));
-             c.calculate();
-             c.new_prefix->setText(QStringLiteral("24"));
-             c.split();
+             split_into_24s(c, QStringLiteral("10.0.0.0/8"));
              settle();
              auto* list = c.extra.inner->findChild<SubnetList*>();
              list->setFocus();

@@ -12,10 +12,6 @@ namespace {
 
 const QString ENTER_A_NETWORK = QStringLiteral("Enter a network, for example 192.168.1.0/24");
 
-QString u(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 // The value shown under a caption of the description grid.
 QString cell_value(const QWidget* area, const QString& caption) {
     const QLabel* label = find_label(area, caption);

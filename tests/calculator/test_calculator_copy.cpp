@@ -20,10 +20,6 @@ namespace theme = tarnkit::theme;
 
 namespace {
 
-QString u(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 QString clipboard() {
     return QGuiApplication::clipboard()->text();
 }

@@ -16,10 +16,6 @@ namespace subnet = tarnkit::subnet;
 
 namespace {
 
-QString u(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 // The lines under the head row, by object name, in the order they come.
 const char* const FACT_LINES[] = {"registry", "reverse_zones", "embedded", "host_bits"};
 

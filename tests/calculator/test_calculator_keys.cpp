@@ -9,13 +9,7 @@
 
 #include "tests/calculator/calculator_fixture.hpp"
 
-namespace {
-
-QString u(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST_F(CalculatorTest, EnterInEachEntryRunsItsTool) {
     struct Case {

@@ -16,10 +16,6 @@ namespace theme = tarnkit::theme;
 
 namespace {
 
-QString u(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 class CalculatorRefusals : public CalculatorTest {
   protected:
     // Where the tools row starts, in the window.

@@ -14,10 +14,6 @@ namespace theme = tarnkit::theme;
 
 namespace {
 
-QString u(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 class SplitRowsTest : public CalculatorTest {
   protected:
     // 10.0.0.0/16 into /24: 256 rows, 10.0.N.0/24 in row N.
