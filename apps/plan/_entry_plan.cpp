@@ -419,6 +419,12 @@ Planner::Planner(const fs::path& session)
     parent->setAccessibleName(QStringLiteral("Parent network"));
     ui::set_tip(parent, QString::fromUtf8(TIPS.parent));
     ui::pack(parent, {.side = Side::left, .ipady = 5});
+    // The nibble rule is the parent's, and at its right the button row below
+    // keeps the width of the least window.
+    nibble = ui::pack(ui::checkbox(bar, QStringLiteral("IPv6 on nibble boundaries")),
+                      {.side = Side::right, .padx = Pad{12, 0}});
+    QObject::connect(nibble, &QCheckBox::toggled, nibble, [this] { _edited(); });
+    ui::set_tip(nibble, QString::fromUtf8(TIPS.nibble));
     _state->parent_line = ui::pack(ui::label(bar, {}, theme::INK_2, theme::MONO),
                                    {.side = Side::left, .padx = Pad{12, 0}});
     QObject::connect(parent, &QLineEdit::textChanged, parent, [this] {
@@ -440,10 +446,6 @@ Planner::Planner(const fs::path& session)
 
     QFrame* tools =
         ui::pack(ui::frame(app.body, theme::GROUND), {.fill = Fill::x, .pady = Pad{10, 0}});
-    nibble = ui::pack(ui::checkbox(tools, QStringLiteral("IPv6 on nibble boundaries")),
-                      {.side = Side::left});
-    QObject::connect(nibble, &QCheckBox::toggled, nibble, [this] { _edited(); });
-    ui::set_tip(nibble, QString::fromUtf8(TIPS.nibble));
     QFrame* buttons = ui::pack(ui::frame(tools, theme::GROUND), {.side = Side::right});
     const auto add = [&](const QString& text, void (Planner::*job)(), bool primary = false) {
         return ui::pack(ui::button(

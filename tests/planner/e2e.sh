@@ -37,13 +37,13 @@ if [[ -n "$screen" ]]; then
     start_program "Tarnwick Address Planner" "$program"
     xdotool windowfocus --sync "$window"
     sleep 0.5
-    # The parent entry has the focus; Tab to the list box and paste 40
-    # blocks apart from each other over its lines.
+    # The parent entry has the focus; Tab past the check box to the list box
+    # and paste 40 blocks apart from each other over its lines.
     for i in $(seq 0 2 78); do echo "10.0.$i.0/24"; done | xclip -i -selection clipboard
-    xdotool key --delay 60 Tab ctrl+a ctrl+v
-    # Past the check box, "New", "Open…" and "Plan" to "Summarise" ("Save"
-    # and "Save as…" are off without a document).
-    xdotool key --delay 60 Tab Tab Tab Tab Tab space
+    xdotool key --delay 60 Tab Tab ctrl+a ctrl+v
+    # Past "New", "Open…" and "Plan" to "Summarise" ("Save" and "Save as…"
+    # are off without a document).
+    xdotool key --delay 60 Tab Tab Tab Tab space
     sleep 1.5
     # Past "Free space" and "Export…" to the list.
     check_fits_screen "$6" Tab Tab Tab
@@ -180,14 +180,15 @@ grep -qF '"format": "tarnwick-plan"' "$saved" 2>/dev/null && grep -qF '"name": "
     fail "the plan was not saved to $saved"
 
 # The keyboard alone, from the list box that kept the focus: type a request
-# over the list, Shift+Tab to the parent entry and press Enter there, which
-# plans again (the last job): a /30 out of the free /28 leaves a /30 and a
-# /29, so 4 blocks and 5 free blocks. Ctrl+S saves it to its file. (The new
-# block's row is the current one, in BLUE, which the screen check would take
-# for a button: the rows are counted after the next start.)
+# over the list, Shift+Tab past the check box to the parent entry and press
+# Enter there, which plans again (the last job): a /30 out of the free /28
+# leaves a /30 and a /29, so 4 blocks and 5 free blocks. Ctrl+S saves it to
+# its file. (The new block's row is the current one, in BLUE, which the
+# screen check would take for a button: the rows are counted after the next
+# start.)
 xdotool key --delay 30 ctrl+a
 xdotool type --delay 30 "Lab 2"
-xdotool key --delay 60 shift+Tab Return
+xdotool key --delay 60 shift+Tab shift+Tab Return
 rows=9
 sleep 0.5
 xdotool key --delay 30 ctrl+s

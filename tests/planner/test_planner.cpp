@@ -263,8 +263,8 @@ TEST_F(PlannerTest, TabTakesTheControlsInTheOrderShown) {
         reached.push_back(QApplication::focusWidget());
     }
     const std::vector<QWidget*> expected = {
-        planner->parent,        planner->list,  planner->nibble,     button("New"),
-        button("Open\u2026"),   button("Plan"), button("Summarise"), button("Free space"),
+        planner->parent,        planner->nibble, planner->list,       button("New"),
+        button("Open\u2026"),   button("Plan"),  button("Summarise"), button("Free space"),
         button("Export\u2026"), table()};
     EXPECT_EQ(reached, expected);
     EXPECT_FALSE(button("Save")->isEnabled());
