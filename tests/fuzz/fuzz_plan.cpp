@@ -13,6 +13,7 @@
 
 #include "tarnkit/ip.hpp"
 #include "tarnkit/plan.hpp"
+#include "tarnkit/plan_blocks.hpp"
 #include "tarnkit/utf8.hpp"
 
 namespace ip = tarnkit::ip;
@@ -111,11 +112,16 @@ void run(Call call) {
     }
 }
 
-// A line the quick IPv4 reader may see: it and the network reader agree.
+// A line the quick IPv4 reader may see: it and the network reader agree. The
+// header line of one of the kit's CSV tables is a table of no rows instead.
 void check_one_line(std::string_view line) {
     if (line.find_first_of("#-\n") != std::string_view::npos ||
         line.find("\u2013") != std::string_view::npos || tarnkit::utf8::trim(line).empty())
         return;
+    if (pl::detail::csv_table(line) != nullptr) {
+        check(pl::summarise(line).networks.empty());
+        return;
+    }
     std::string expected;
     try {
         expected = ip::cidr_text(ip::parse_network(tarnkit::utf8::trim(line)));
