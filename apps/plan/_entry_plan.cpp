@@ -563,6 +563,7 @@ void Planner::_describe_parent() {
     } catch (const tarnkit::InputError& error) {
         _state->parent_line->clear();
         ui::show_refusal(parent, QString::fromUtf8(error.what()));
+        app.say(QString::fromUtf8(error.what()), theme::BAD);
     }
 }
 

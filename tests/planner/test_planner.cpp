@@ -431,8 +431,9 @@ TEST_F(PlannerTest, ARefusedParentIsMarkedUnderItsEntryUntilItReads) {
     planner->parent->setText("10.0.0.0/33");
     EXPECT_EQ(tarnkit::ui::refusal(planner->parent), "An IPv4 prefix length is 0 to 32, not 33.");
     EXPECT_EQ(label(described), nullptr);
-    // The status line tells of refusals as before: of the jobs, not of typing.
-    EXPECT_NE(status_ink(), theme::BAD);
+    // The status line tells of it too.
+    EXPECT_EQ(status(), "An IPv4 prefix length is 0 to 32, not 33.");
+    EXPECT_EQ(status_ink(), theme::BAD);
     planner->parent->setText("10.0.0.0/16");
     EXPECT_TRUE(tarnkit::ui::refusal(planner->parent).isEmpty());
     EXPECT_NE(label(described), nullptr);
