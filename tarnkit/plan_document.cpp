@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <system_error>
 #include <utility>
 

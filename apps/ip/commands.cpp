@@ -319,11 +319,10 @@ void run_check(const Arguments& args, Outcome& o) {
 // The blocks of `after` that `before` does not hold: what place() added.
 std::vector<plan::Block> placed_blocks(const plan::Document& before, const plan::Document& after) {
     std::vector<plan::Block> out;
-    std::set_difference(after.blocks.begin(), after.blocks.end(), before.blocks.begin(),
-                        before.blocks.end(), std::back_inserter(out),
-                        [](const plan::Block& a, const plan::Block& b) {
-                            return a.network < b.network;
-                        });
+    std::set_difference(
+        after.blocks.begin(), after.blocks.end(), before.blocks.begin(), before.blocks.end(),
+        std::back_inserter(out),
+        [](const plan::Block& a, const plan::Block& b) { return a.network < b.network; });
     return out;
 }
 
@@ -349,8 +348,9 @@ void run_place(const Arguments& args, Outcome& o) {
     if (name == "-" && args.write)
         tarnkit::refuse("--write needs a PLAN file to write over, not standard input.");
     if (name == "-" && (args.operands.size() < 2 || args.operands[1] == "-"))
-        tarnkit::refuse("The plan comes from standard input, so the requests must come from a "
-                        "FILE.");
+        tarnkit::refuse(
+            "The plan comes from standard input, so the requests must come from a "
+            "FILE.");
     const plan::Document before = document_operand(name);
     const plan::Document after = plan::place(before, list_operand(args, 1));
     const std::vector<Finding> findings = plan::check(after);

@@ -24,8 +24,7 @@ plan::Document office(std::vector<plan::Block> blocks) {
 }
 
 // Sales and Lab side by side, nothing wrong.
-const plan::Document CLEAN =
-    office({block("10.20.0.0/24", "Sales"), block("10.20.1.0/25", "Lab")});
+const plan::Document CLEAN = office({block("10.20.0.0/24", "Sales"), block("10.20.1.0/25", "Lab")});
 
 class Plans : public Cli {
   protected:
@@ -43,9 +42,7 @@ TEST_F(Plans, CheckGivesTheExitStatusOfItsWorstFinding) {
     };
     const Case cases[] = {
         {"clean", CLEAN, 0, ""},
-        {"overlapping",
-         office({block("10.20.0.0/24", "Sales"), block("10.20.0.128/25", "Lab")}),
-         1,
+        {"overlapping", office({block("10.20.0.0/24", "Sales"), block("10.20.0.128/25", "Lab")}), 1,
          "warning: "},
         {"outside", office({block("10.30.0.0/24", "Far")}), 1, "warning: "},
         {"names twice", office({block("10.20.0.0/24", "Lab"), block("10.20.1.0/24", "Lab")}), 0,

@@ -326,7 +326,10 @@ TEST_F(Storage, NothingLargerThanIsReadBackIsSaved) {
     };
     const Case cases[] = {
         {"text one byte over", [&] { tarnkit::save_text(file, std::string(limit + 1, ' ')); }},
-        {"JSON over once escaped", [&] { tarnkit::save_json(file, Json{{"list", accents}}); }},
+        {"JSON over once escaped",
+         [&] {
+             tarnkit::save_json(file, Json{{"list", accents}});
+         }},
     };
     for (const Case& c : cases) {
         try {
