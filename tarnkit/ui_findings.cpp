@@ -1,14 +1,18 @@
 // Finding rows, the file dialogs and message boxes.
 #include <QAbstractListModel>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
+#include <QTextDocumentFragment>
 #include <algorithm>
 #include <utility>
 
@@ -16,10 +20,38 @@
 
 #include "tarnkit/ui.hpp"
 #include "tarnkit/ui_findings_evidence.hpp"
+#include "tarnkit/ui_pack_layout.hpp"
 #include "tarnkit/ui_style.hpp"
 
 namespace tarnkit::ui {
 namespace detail {
+
+// A finding row: a frame in CARD, its content packed, that takes the
+// keyboard focus and draws it as a two-pixel INK border round its edge, in
+// the margin that its content leaves, as a button draws its own. A class of
+// its own, so that its accessible interface is the row's from the first.
+class FindingFrame : public QFrame {
+    Q_OBJECT
+  public:
+    explicit FindingFrame(QWidget* parent) : QFrame(parent) {
+        QPalette colours = palette();
+        colours.setColor(QPalette::Window, theme::CARD);
+        setPalette(colours);
+        setAutoFillBackground(true);
+        pack_layout(this);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!hasFocus()) return;
+        QPainter painter(this);
+        painter.setPen(QPen(theme::INK, 2));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+    void focusInEvent(QFocusEvent*) override { update(); }
+    void focusOutEvent(QFocusEvent*) override { update(); }
+};
 
 namespace {
 
@@ -122,6 +154,59 @@ QLabel* row_line(QWidget* parent, const QString& text, const QColor& colour,
     return line;
 }
 
+// A finding row as a screen reader meets it: one element, named by all that
+// the row says, whose only child is its line of line links (the dot, the
+// title and the other lines are in its name).
+class FindingAccessible : public QAccessibleWidget {
+  public:
+    explicit FindingAccessible(QWidget* row) : QAccessibleWidget(row, QAccessible::StaticText) {}
+    int childCount() const override { return links() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        QLabel* line = links();
+        return index == 0 && line ? QAccessible::queryAccessibleInterface(line) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && links() && child->object() == links() ? 0 : -1;
+    }
+
+  private:
+    QLabel* links() const { return widget()->findChild<QLabel*>(QStringLiteral("line_links")); }
+};
+
+QAccessibleInterface* finding_accessible(const QString& class_name, QObject* object) {
+    if (class_name != QLatin1String(detail::FindingFrame::staticMetaObject.className()))
+        return nullptr;
+    return new FindingAccessible(static_cast<QWidget*>(object));
+}
+
+// `text` as a sentence: with a full stop, unless it ends in a mark of its own.
+QString sentence(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return {};
+    static const QString marks = QStringLiteral(".!?\u2026:");
+    return marks.contains(trimmed.back()) ? trimmed : trimmed + QLatin1Char('.');
+}
+
+}  // namespace
+
+namespace detail {
+
+QString finding_name(const QString& severity, const QString& title, const QString& detail,
+                     const QString& evidence, const QString& fix) {
+    QStringList parts;
+    const QString word = severity.trimmed();
+    if (!word.isEmpty()) parts << word.left(1).toUpper() + word.mid(1).toLower() + QLatin1Char(':');
+    for (const QString& part : {title, detail, evidence})
+        if (const QString said = sentence(part); !said.isEmpty()) parts << said;
+    if (const QString said = sentence(fix); !said.isEmpty())
+        parts << QStringLiteral("Fix: ") + said;
+    return parts.join(QLatin1Char(' '));
+}
+
+}  // namespace detail
+
+namespace {
+
 // The rows of the dialog of a finding's lines: "Line 7", one a row, in the
 // order of the finding; made as the list view asks for them.
 class LinesModel : public QAbstractListModel {
@@ -145,14 +230,20 @@ class LinesModel : public QAbstractListModel {
     LineLinks _links;
 };
 
-// The top line, the detail, the evidence that `evidence` adds, and the fix.
+// The top line, the detail, the evidence that `evidence` adds (and gives as
+// text), and the fix; Enter on the row runs `enter`, when given.
 QFrame* build_row(QWidget* parent, const QString& severity, const QString& title,
                   const QString& detail, const QString& fix,
-                  const std::function<void(QWidget* content)>& evidence) {
+                  const std::function<QString(QWidget* content)>& evidence,
+                  std::function<void()> enter = {}) {
+    // Before the row is made: a screen reader asks for its interface as soon
+    // as it is named.
+    static const bool factory = (QAccessible::installFactory(finding_accessible), true);
+    (void)factory;
     const auto found = theme::SEVERITY.find(severity.toStdString());
     const QColor colour = found != theme::SEVERITY.end() ? found->second : theme::INK_3;
 
-    QFrame* row = pack(frame(parent, theme::CARD), {.fill = Fill::x, .padx = 1, .pady = 1});
+    QFrame* row = pack(new detail::FindingFrame(parent), {.fill = Fill::x, .padx = 1, .pady = 1});
     QFrame* content = pack(frame(row, theme::CARD), {.fill = Fill::x, .padx = 14, .pady = 10});
 
     QFrame* top = pack(frame(content, theme::CARD), {.fill = Fill::x});
@@ -162,10 +253,12 @@ QFrame* build_row(QWidget* parent, const QString& severity, const QString& title
     pack(label(top, severity.toUpper(), colour, theme::MONO_S), {.side = Side::right});
 
     row_line(content, detail, theme::INK_2, theme::FONT_SUB, 4);
-    evidence(content);
+    const QString evidence_said = evidence(content);
     if (!fix.isEmpty()) {
         row_line(content, QStringLiteral("Fix: ") + fix, theme::GOOD, theme::FONT_SUB, 3);
     }
+    row->setAccessibleName(detail::finding_name(severity, title, detail, evidence_said, fix));
+    if (enter) on_enter(row, std::move(enter));
     return row;
 }
 
@@ -174,21 +267,24 @@ QFrame* build_row(QWidget* parent, const QString& severity, const QString& title
 QFrame* finding_row(QWidget* parent, const QString& severity, const QString& title,
                     const QString& detail, const QString& fix, const QVariant& evidence) {
     return build_row(parent, severity, title, detail, fix, [&](QWidget* content) {
-        if (const QString text = detail::evidence_text(evidence); !text.isEmpty()) {
-            row_line(content, text, theme::CYAN, theme::MONO_S, 3);
-        }
+        const QString text = detail::evidence_text(evidence);
+        if (!text.isEmpty()) row_line(content, text, theme::CYAN, theme::MONO_S, 3);
+        return text;
     });
 }
 
 QFrame* finding_row(QWidget* parent, const QString& severity, const QString& title,
                     const QString& detail, const QString& fix, const LineLinks& links) {
-    return build_row(parent, severity, title, detail, fix, [&](QWidget* content) {
-        if (links.lines.empty()) return;
+    const auto evidence = [&](QWidget* content) -> QString {
+        if (links.lines.empty()) return {};
+        const QString html = detail::line_links(links.noun, links.lines);
         QLabel* line = row_line(content, {}, theme::CYAN, theme::MONO_S, 3);
         line->setObjectName(QStringLiteral("line_links"));
         line->setTextFormat(Qt::RichText);
-        line->setText(detail::line_links(links.noun, links.lines));
-        line->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        line->setText(html);
+        // The row is the keyboard's stop, and Enter on it opens the first
+        // line: its links take the mouse alone.
+        line->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
         QObject::connect(
             line, &QLabel::linkActivated, line,
             [line, title, links, dialog = QPointer<QWidget>()](const QString& target) mutable {
@@ -204,7 +300,12 @@ QFrame* finding_row(QWidget* parent, const QString& severity, const QString& tit
                 if (read && index < links.lines.size() && links.open)
                     links.open(links.lines[index]);
             });
-    });
+        return QTextDocumentFragment::fromHtml(html).toPlainText();
+    };
+    std::function<void()> enter;
+    if (!links.lines.empty() && links.open)
+        enter = [open = links.open, first = links.lines.front()] { open(first); };
+    return build_row(parent, severity, title, detail, fix, evidence, std::move(enter));
 }
 
 QWidget* lines_dialog(QWidget* parent, const QString& title, const LineLinks& links) {
@@ -332,3 +433,5 @@ bool ask_discard(const QString& title, const QString& text) {
 }
 
 }  // namespace tarnkit::ui
+
+#include "ui_findings.moc"

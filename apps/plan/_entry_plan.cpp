@@ -1019,10 +1019,17 @@ void Planner::_show_findings() {
     QFrame* frame = _state->findings;
     if (!frame) return;
     ui::clear(frame);
-    for (const plan::Finding& f : _state->model.findings())
-        ui::finding_row(frame, ui::qstring(f.severity), ui::qstring(f.title), ui::qstring(f.detail),
-                        ui::qstring(plan::finding_about(f.kind).fix),
-                        lines_text(f.lines, QStringLiteral("Block")));
+    // Made anew after the view, the rows still come before it in the Tab
+    // order, as they are shown: right after the tools.
+    QWidget* before = _state->export_button;
+    for (const plan::Finding& f : _state->model.findings()) {
+        QFrame* row =
+            ui::finding_row(frame, ui::qstring(f.severity), ui::qstring(f.title),
+                            ui::qstring(f.detail), ui::qstring(plan::finding_about(f.kind).fix),
+                            lines_text(f.lines, QStringLiteral("Block")));
+        QWidget::setTabOrder(before, row);
+        before = row;
+    }
 }
 
 void Planner::_document_changed() {

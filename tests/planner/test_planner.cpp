@@ -311,7 +311,7 @@ TEST_F(PlannerTest, SummariseShowsTheFindingsThenTheBlocks) {
     EXPECT_NE(
         label("2 blocks, 256 IPv4 addresses and 1,208,925,819,614,629,174,706,176 IPv6 addresses"),
         nullptr);
-    EXPECT_EQ(status(), "Summarised into 2 blocks.");
+    EXPECT_EQ(status(), "Summarised into 2 blocks; 3 findings.");
     EXPECT_EQ(status_ink(), theme::GOOD);
 }
 
@@ -322,7 +322,7 @@ TEST_F(PlannerTest, FreeSpaceIsWhatTheParentHoldsBeyondTheList) {
     EXPECT_EQ(rows(), "10.0.0.128/25\t10.0.0.128\t10.0.0.255\t128");
     EXPECT_NE(label("Outside the parent"), nullptr);
     EXPECT_NE(label("1 block, 128 addresses"), nullptr);
-    EXPECT_EQ(status(), "1 free block in 10.0.0.0/24, 128 addresses.");
+    EXPECT_EQ(status(), "1 free block in 10.0.0.0/24, 128 addresses; 1 finding.");
 }
 
 TEST_F(PlannerTest, RefusalsOfTheListJobsGoToTheStatusLineAndLeaveTheResultsEmpty) {
@@ -1546,4 +1546,30 @@ TEST_F(PlannerTest, TabTakesTheDocumentsHeadersBeforeItsRows) {
     view()->headers[1]->setFocus(Qt::TabFocusReason);
     QTest::keyClick(view()->headers[1], Qt::Key_Return);
     EXPECT_EQ(view()->table->sort().column, DocColumn::name);
+}
+
+// The findings of a job come between the tools and the rows in the Tab
+// order; Enter on one selects its first line in the list box.
+TEST_F(PlannerTest, TabTakesTheFindingsBetweenTheToolsAndTheRows) {
+    planner->list->setPlainText("10.0.0.0/25\n10.0.1.0/24\n10.0.0.0/25\n10.0.0.64/26\n");
+    planner->summarise();
+    QApplication::processEvents();
+    QWidget* duplicate = finding_row("Duplicate entries");
+    QWidget* inside = finding_row("Inside another entry");
+    ASSERT_NE(duplicate, nullptr);
+    ASSERT_NE(inside, nullptr);
+    button("Export\u2026")->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> reached;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(reached, (std::vector<QWidget*>{duplicate, inside, table()}));
+    EXPECT_TRUE(duplicate->accessibleName().startsWith("Notice: Duplicate entries. "))
+        << duplicate->accessibleName().toStdString();
+    EXPECT_TRUE(duplicate->accessibleName().contains("Lines 1 and 3. Fix: "));
+    EXPECT_EQ(status(), "Summarised into 2 blocks; 2 findings.");
+    QTest::keyClick(duplicate, Qt::Key_Return);
+    EXPECT_EQ(selected_line(), std::make_pair(1, QStringLiteral("10.0.0.0/25")));
+    EXPECT_TRUE(planner->list->hasFocus());
 }
