@@ -282,7 +282,11 @@ QPushButton* button(QWidget* parent, const QString& text, std::function<void()> 
     // Enter presses it as Space does (a button that is no dialog's default
     // takes Space alone).
     on_enter(result, [result] { result->click(); });
-    if (command) QObject::connect(result, &QPushButton::clicked, result, std::move(command));
+    if (command)
+        QObject::connect(result, &QPushButton::clicked, result,
+                         [result, command = std::move(command)] {
+                             if (!detail::busy(result)) command();
+                         });
     return result;
 }
 

@@ -191,6 +191,10 @@ QString sentence(const QString& text) {
 
 namespace detail {
 
+bool is_finding_row(const QWidget* widget) {
+    return qobject_cast<const FindingFrame*>(widget) != nullptr;
+}
+
 QString finding_name(const QString& severity, const QString& title, const QString& detail,
                      const QString& evidence, const QString& fix) {
     QStringList parts;

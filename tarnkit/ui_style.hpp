@@ -10,6 +10,7 @@ class QAbstractScrollArea;
 class QScrollArea;
 class QFrame;
 class QPlainTextEdit;
+class QPushButton;
 class QScrollBar;
 class QWidget;
 
@@ -44,5 +45,11 @@ int mono_height(const QPlainTextEdit* text, int lines);
 // "none", "char" and "word", before anything is made.
 QFrame* mono_frame(QWidget* parent, std::string_view wrap,
                    const std::function<QPlainTextEdit*(QFrame* box)>& make);
+
+// Whether App::work holds `button` now: it shows its busy label, keeps the
+// focus, and its command ignores presses.
+bool busy(const QPushButton* button);
+// Whether `widget` is a finding row (finding_row).
+bool is_finding_row(const QWidget* widget);
 
 }  // namespace tarnkit::ui::detail

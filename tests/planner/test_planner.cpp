@@ -402,14 +402,20 @@ TEST_F(PlannerTest, LongListsAreWorkedOnAWorkerWithTheButtonsHeld) {
     for (int i = 0; i < 5000; ++i)
         list += QStringLiteral("10.%1.%2.0/24\n").arg(i / 256).arg(i % 256);
     planner->list->setPlainText(list);
-    planner->summarise();
+    // Pressed from the keyboard, the button keeps the focus while it is busy,
+    // and the focus goes on to the rows when they are shown.
+    button("Summarise")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button("Summarise"), Qt::Key_Space);
     EXPECT_EQ(button("Summarise"), nullptr);  // showing "Working…" instead
     QPushButton* busy = button(QString::fromUtf8("Working\u2026"));
     ASSERT_NE(busy, nullptr);
-    EXPECT_FALSE(busy->isEnabled());
+    EXPECT_TRUE(busy->hasFocus());
+    EXPECT_EQ(status(), QString::fromUtf8("Working\u2026"));
     for (const char* other : {"Plan", "Free space", "Export\u2026"})
         EXPECT_FALSE(button(QString::fromUtf8(other))->isEnabled()) << other;
     ASSERT_TRUE(QTest::qWaitFor([&] { return table() != nullptr; }, 10000));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), table());
     // 10.0.0.0 to 10.19.135.255: a /12, a /15, a /16, a /17 and a /21.
     EXPECT_EQ(rows().count('\n') + 1, 5);
     EXPECT_EQ(table()->text(4, 0), "10.19.128.0/21");
@@ -423,6 +429,7 @@ TEST_F(PlannerTest, LongListsAreWorkedOnAWorkerWithTheButtonsHeld) {
     EXPECT_EQ(status(), "Line 5001: nonsense is not an IPv4 or IPv6 address.");
     EXPECT_EQ(status_ink(), theme::BAD);
     EXPECT_EQ(results(), 0);
+    EXPECT_TRUE(planner->list->hasFocus());  // on the refused line, which it selects
 }
 
 TEST_F(PlannerTest, ARefusedParentIsMarkedUnderItsEntryUntilItReads) {
