@@ -83,6 +83,14 @@ QString list_hint(Job job) {
     }
 }
 
+// Shows the hint of `job` in the list box while it is empty, and gives it as
+// the box's description, which screen readers read whether or not it is
+// empty (they are not given a placeholder).
+void show_hint(QPlainTextEdit* list, Job job) {
+    list->setPlaceholderText(list_hint(job));
+    list->setAccessibleDescription(list_hint(job));
+}
+
 // What a refusal of a line adds when the line reads as the other kind of
 // list: a request pressed as Summarise or Free space, an entry as Plan.
 QString meant_words(Job pressed, Job meant) {
@@ -435,7 +443,7 @@ Planner::Planner(const fs::path& session)
     auto [box, text] = ui::numbered_box(app.body, 9, "none");
     list = _state->lines = text;
     list->setAccessibleName(QStringLiteral("Requests or entries"));
-    list->setPlaceholderText(list_hint(Job::plan));
+    show_hint(list, Job::plan);
     QPalette palette = list->palette();
     palette.setColor(QPalette::PlaceholderText, theme::INK_3);
     list->setPalette(palette);
@@ -556,14 +564,19 @@ void Planner::free_space() {
 }
 
 void Planner::_describe_parent() {
+    // The line beside the entry, or its refusal, is the entry's description
+    // for screen readers, which nothing else links to it.
     try {
         _state->parent_line->setText(parent_line(parent->text()));
         set_ink(_state->parent_line, theme::INK_2);
         ui::clear_refusal(parent);
+        parent->setAccessibleDescription(_state->parent_line->text());
     } catch (const tarnkit::InputError& error) {
+        const QString message = QString::fromUtf8(error.what());
         _state->parent_line->clear();
-        ui::show_refusal(parent, QString::fromUtf8(error.what()));
-        app.say(QString::fromUtf8(error.what()), theme::BAD);
+        ui::show_refusal(parent, message);
+        parent->setAccessibleDescription(message);
+        app.say(message, theme::BAD);
     }
 }
 
@@ -574,7 +587,7 @@ void Planner::_show_line(int line) {
 
 void Planner::_used(Job job) {
     _state->last_job = job;
-    list->setPlaceholderText(list_hint(job));
+    show_hint(list, job);
 }
 
 void Planner::_refused(const QString& message, Job job) {

@@ -438,12 +438,15 @@ TEST_F(PlannerTest, ARefusedParentIsMarkedUnderItsEntryUntilItReads) {
     planner->parent->setText("10.0.0.0/33");
     EXPECT_EQ(tarnkit::ui::refusal(planner->parent), "An IPv4 prefix length is 0 to 32, not 33.");
     EXPECT_EQ(label(described), nullptr);
-    // The status line tells of it too.
+    // The status line tells of it too, and it is the entry's description.
     EXPECT_EQ(status(), "An IPv4 prefix length is 0 to 32, not 33.");
     EXPECT_EQ(status_ink(), theme::BAD);
+    EXPECT_EQ(planner->parent->accessibleDescription(),
+              "An IPv4 prefix length is 0 to 32, not 33.");
     planner->parent->setText("10.0.0.0/16");
     EXPECT_TRUE(tarnkit::ui::refusal(planner->parent).isEmpty());
     EXPECT_NE(label(described), nullptr);
+    EXPECT_EQ(planner->parent->accessibleDescription(), described);
 }
 
 // A refusal "Line N: ..." selects line N in the box, in view; when the line
@@ -538,9 +541,11 @@ TEST_F(PlannerTest, TheEmptyListsHintTellsTheLinesOfTheJobLastUsed) {
         {&Planner::free_space, {"free", "10.0.0.0/24", "10.0.0.5", "10.0.0.1-10.0.0.9", "#"}},
         {&Planner::plan, {"Servers 60", "(60)", "Uplink /30", "DMZ 10.0.5.0/24", "#"}},
     };
+    // The hint is the box's description too, which screen readers read.
     const auto tells = [&](const std::vector<const char*>& words) {
         for (const char* word : words)
             EXPECT_TRUE(planner->list->placeholderText().contains(word)) << word;
+        EXPECT_EQ(planner->list->accessibleDescription(), planner->list->placeholderText());
     };
     tells(cases[2].words);  // Plan at first
     for (const Case& c : cases) {
