@@ -111,6 +111,9 @@ void set_wrap(QLabel* label, int pixels);
 // Its size follows its packed content.
 QFrame* frame(QWidget* parent, const QColor& background,
               std::optional<QColor> border = std::nullopt);
+// Makes `container` a group called `name` for screen readers ("Results"),
+// where they would meet an unnamed frame.
+void name_group(QWidget* container, const QString& name);
 
 // ---- Keys and help ---------------------------------------------------------
 

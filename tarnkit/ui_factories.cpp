@@ -1,6 +1,8 @@
 // Widget factories: headings, labels, entries, buttons, cards and text boxes
 // in the kit's colours, fonts and spacing.
 #include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -19,6 +22,7 @@
 #include <string>
 
 #include "tarnkit/ui.hpp"
+#include "tarnkit/ui_pack_layout.hpp"
 #include "tarnkit/ui_style.hpp"
 
 namespace tarnkit::ui {
@@ -138,6 +142,14 @@ void set_refused(QLineEdit* entry, bool refused) {
     entry->update();
 }
 
+// Set on a container that name_group made a group.
+constexpr const char* GROUP = "tarnkit_group";
+
+QAccessibleInterface* group_accessible(const QString&, QObject* object) {
+    if (!object->isWidgetType() || !object->property(GROUP).toBool()) return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
+}
+
 // A text box that is `lines` lines tall, with room around its text.
 class MonoText : public QPlainTextEdit {
   public:
@@ -153,6 +165,35 @@ class MonoText : public QPlainTextEdit {
 
   private:
     int _lines;
+};
+
+// The frame of a text box: a one-pixel LINE border round the text, two
+// pixels of INK while the text has the keyboard focus, as a button shows it
+// (the text is given two pixels of room, so that it keeps its place).
+class TextBoxFrame : public QFrame {
+  public:
+    explicit TextBoxFrame(QWidget* parent) : QFrame(parent) {
+        detail::set_colours(this, theme::CARD_2);
+        detail::pack_layout(this);
+        setContentsMargins(2, 2, 2, 2);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) update();
+        return QFrame::eventFilter(watched, event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        const QWidget* text = findChild<QPlainTextEdit*>(QString(), Qt::FindDirectChildrenOnly);
+        QPainter painter(this);
+        if (text != nullptr && text->hasFocus()) {
+            painter.setPen(QPen(theme::INK, 2));
+            painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        } else {
+            painter.setPen(theme::LINE);
+            painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        }
+    }
 };
 
 // Set on a label that selects whole values.
@@ -368,6 +409,18 @@ int refusal_room() {
     return REFUSAL_GAP + QFontMetrics(theme::qfont(theme::FONT_SUB)).height();
 }
 
+void name_group(QWidget* container, const QString& name) {
+    static const bool factory = (QAccessible::installFactory(group_accessible), true);
+    (void)factory;
+    container->setProperty(GROUP, true);
+    // Qt makes a frame's interface as soon as it is shown: forget one made
+    // before, so that the next one is the group's.
+    QAccessibleInterface* met = QAccessible::queryAccessibleInterface(container);
+    if (met != nullptr && met->role() != QAccessible::Grouping)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(met));
+    container->setAccessibleName(name);
+}
+
 std::pair<QFrame*, QPlainTextEdit*> mono_box(QWidget* parent, int height, std::string_view wrap) {
     QPlainTextEdit* text = nullptr;
     QFrame* box = detail::mono_frame(parent, wrap, [&](QFrame* frame) {
@@ -389,8 +442,9 @@ QFrame* mono_frame(QWidget* parent, std::string_view wrap,
         throw std::invalid_argument("Unknown wrap mode \"" + std::string(wrap) +
                                     "\": use none, char or word.");
     }
-    QFrame* box = frame(parent, theme::CARD_2, theme::LINE);
+    auto* box = new TextBoxFrame(parent);
     QPlainTextEdit* text = make(box);
+    text->installEventFilter(box);
     vertical_scrollbar(text);
     text->setFont(theme::qfont(theme::MONO));
     QPalette palette = text->palette();

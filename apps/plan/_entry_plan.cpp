@@ -454,6 +454,7 @@ Planner::Planner(const fs::path& session)
 
     QFrame* tools =
         ui::pack(ui::frame(app.body, theme::GROUND), {.fill = Fill::x, .pady = Pad{10, 0}});
+    ui::name_group(tools, QStringLiteral("Tools"));
     QFrame* buttons = ui::pack(ui::frame(tools, theme::GROUND), {.side = Side::right});
     const auto add = [&](const QString& text, void (Planner::*job)(), bool primary = false) {
         return ui::pack(ui::button(
@@ -499,6 +500,7 @@ Planner::Planner(const fs::path& session)
 
     extra.pack({.fill = Fill::both, .expand = true, .pady = Pad{14, 0}});
     extra.inner->setObjectName(QStringLiteral("results"));
+    ui::name_group(extra.inner, QStringLiteral("Results"));
     // Made first, the results area is moved after the tools, so that screen
     // readers meet the window's parts in the order shown.
     extra.outer->raise();
@@ -518,6 +520,7 @@ Planner::Planner(const fs::path& session)
         if (!session.empty()) _state->claim = SessionClaim::take(session);
         if (!_state->claim) _state->claim = SessionClaim::first_free(*_state->folder);
     }
+    app.say(QStringLiteral("Ready"));
     _restore();
     parent->setFocus(Qt::OtherFocusReason);
 }
@@ -660,8 +663,13 @@ void Planner::_show(PlanAnswer answer) {
     extra.clear();
     _state->last = std::make_shared<const PlanAnswer>(std::move(answer));
     const PlanAnswer& shown = *_state->last;
+    QFrame* findings = nullptr;
+    if (!shown.findings().empty()) {
+        findings = ui::pack(ui::frame(extra.inner, theme::GROUND), {.fill = Fill::x});
+        ui::name_group(findings, QStringLiteral("Findings"));
+    }
     for (const tarnkit::plan::Finding& f : shown.findings()) {
-        ui::finding_row(extra.inner, ui::qstring(f.severity), ui::qstring(f.title),
+        ui::finding_row(findings, ui::qstring(f.severity), ui::qstring(f.title),
                         ui::qstring(f.detail),
                         ui::qstring(tarnkit::plan::finding_about(f.kind).fix),
                         ui::LineLinks{f.lines, [this](int line) { _show_line(line); }});
@@ -1016,6 +1024,7 @@ void Planner::_show_document() {
     _state->shown = Job::none;
     _state->findings = ui::pack(ui::frame(extra.inner, theme::GROUND), {.fill = Fill::x});
     _state->findings->setObjectName(QStringLiteral("findings"));
+    ui::name_group(_state->findings, QStringLiteral("Findings"));
     _show_findings();
     _state->view = ui::pack(new DocumentView(&_state->model, extra.inner), {.fill = Fill::x});
     ui::set_tip(_state->view->table, QString::fromUtf8(TIPS.document));

@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
 
     const std::vector<Shot> shots = {
         {"planner-default", [](Planner&) {}},
+        // The list box draws the keyboard focus.
+        {"planner-list-focus", [](Planner& p) { p.list->setFocus(Qt::TabFocusReason); }},
         {"planner-plan", [](Planner& p) { p.plan(); }},
         {"planner-find",
          [](Planner& p) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -198,8 +199,9 @@ class PlannerTest : public ::testing::Test {
     // The results area's row of the finding titled `title` (null for none),
     // and the "Fix: " lines it shows.
     QWidget* finding_row(const QString& title) const {
+        // The row is the nearest frame round its title that Tab stops at.
         QWidget* row = label(title);
-        while (row != nullptr && row->parentWidget() != planner->extra.inner)
+        while (row != nullptr && !(row->focusPolicy() & Qt::TabFocus))
             row = row->parentWidget();
         return row;
     }
@@ -654,7 +656,7 @@ TEST_F(PlannerTest, AnUnreadableSessionIsSetAsideAndToldOnce) {
     planner->parent->setText("10.1.0.0/16");
     open();
     EXPECT_EQ(planner->parent->text(), "10.1.0.0/16");
-    EXPECT_EQ(status(), "");
+    EXPECT_EQ(status(), "Ready");
 }
 
 TEST_F(PlannerTest, ExportWritesTheLastAnswerAsCsvOrJson) {
@@ -1558,6 +1560,26 @@ TEST_F(PlannerTest, TabTakesTheDocumentsHeadersBeforeItsRows) {
     view()->headers[1]->setFocus(Qt::TabFocusReason);
     QTest::keyClick(view()->headers[1], Qt::Key_Return);
     EXPECT_EQ(view()->table->sort().column, DocColumn::name);
+}
+
+// A screen reader meets the window's parts as named groups, and a status bar
+// that says "Ready" before the first job.
+TEST_F(PlannerTest, ScreenReadersMeetNamedGroupsAndAReadyStatus) {
+    EXPECT_EQ(status(), "Ready");
+    const auto group = [](QWidget* container) {
+        QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(container);
+        return seen != nullptr && seen->role() == QAccessible::Grouping
+                   ? seen->text(QAccessible::Name)
+                   : QString();
+    };
+    EXPECT_EQ(group(planner->extra.inner), "Results");
+    EXPECT_EQ(group(button("Summarise")->parentWidget()->parentWidget()), "Tools");
+    planner->list->setPlainText("10.0.0.0/25\n10.0.0.0/25\n");
+    planner->summarise();
+    QWidget* duplicate = finding_row("Duplicate entries");
+    ASSERT_NE(duplicate, nullptr);
+    EXPECT_EQ(group(duplicate->parentWidget()), "Findings");
+    EXPECT_EQ(status(), "Summarised into 1 block; 1 finding.");
 }
 
 // The findings of a job come between the tools and the rows in the Tab
