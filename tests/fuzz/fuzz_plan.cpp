@@ -118,7 +118,7 @@ void check_one_line(std::string_view line) {
     if (line.find_first_of("#-\n") != std::string_view::npos ||
         line.find("\u2013") != std::string_view::npos || tarnkit::utf8::trim(line).empty())
         return;
-    if (pl::detail::csv_table(line.substr(0, line.find_last_not_of('\r') + 1)) != nullptr) {
+    if (pl::detail::csv_table(pl::detail::first_line(line)) != nullptr) {
         check(pl::summarise(line).networks.empty());
         return;
     }
