@@ -16,16 +16,14 @@
 #include "tarnkit/plan_blocks.hpp"
 #include "tarnkit/utf8.hpp"
 
+#include "fuzz_check.hpp"
+
 namespace ip = tarnkit::ip;
 namespace pl = tarnkit::plan;
 using ip::U128;
 using pl::Count;
 
 namespace {
-
-void check(bool ok) {
-    if (!ok) std::abort();
-}
 
 struct Block {
     int version;
