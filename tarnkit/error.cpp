@@ -32,10 +32,6 @@ std::string finished(std::string message) {
     return message;
 }
 
-}  // namespace
-
-namespace {
-
 // The first `most` characters of `text` as excerpt() shows them, then "…"
 // where it goes on.
 std::string shown_text(std::string_view text, int most) {

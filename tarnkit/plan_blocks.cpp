@@ -39,11 +39,11 @@ bool overlap(const ip::Network& a, const ip::Network& b) {
            holds(a.prefix < b.prefix ? a : b, a.prefix < b.prefix ? b : a);
 }
 
-[[noreturn]] void refuse_on_line(int line, const std::string& message) {
+}  // namespace
+
+void refuse_on_line(int line, const std::string& message) {
     refuse("Line " + std::to_string(line) + ": " + message);
 }
-
-}  // namespace
 
 bool is_utf8(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {

@@ -173,9 +173,17 @@ auto with_lead(const std::string& lead, Read&& read) {
         refuse(lead + e.what());
     }
 }
+// Refuses `message` as that of line `line`: "Line 4: ...".
+[[noreturn]] void refuse_on_line(int line, const std::string& message);
+// `read()`, its refusals told as those of line `line`. (The words are made
+// only for a refusal: lists read millions of lines through here.)
 template <class Read>
 auto on_line(int line, Read&& read) {
-    return with_lead("Line " + std::to_string(line) + ": ", read);
+    try {
+        return read();
+    } catch (const InputError& e) {
+        refuse_on_line(line, e.what());
+    }
 }
 
 // What `read(entry, line, index)` makes of each entry of `list`, a line

@@ -147,11 +147,16 @@ nlohmann::ordered_json load_json(const std::filesystem::path& path,
     return nlohmann::ordered_json::object();
 }
 
+namespace {
+
+// A size in bytes as people read it: "81.2 MB".
 std::string megabytes(std::uintmax_t bytes) {
     char size[32];
     std::snprintf(size, sizeof size, "%.1f MB", static_cast<double>(bytes) / 1e6);
     return size;
 }
+
+}  // namespace
 
 void refuse_beyond_file_limit(std::uintmax_t bytes, std::string_view subject,
                               std::string_view outcome) {

@@ -17,9 +17,6 @@ inline constexpr const char* VERSION = "1.0.0";
 // writes: settings, sessions, plan documents and exports alike.
 inline constexpr std::uintmax_t MOST_FILE_BYTES = std::uintmax_t{64} << 20;
 
-// A size in bytes as people read it: "81.2 MB".
-std::string megabytes(std::uintmax_t bytes);
-
 // Throws InputError, saying how large it is and what the limit is, for what
 // would be a file of `bytes` bytes when that is more than MOST_FILE_BYTES:
 // "<subject> would be a file of 81.2 MB, more than the 64 MiB that can be

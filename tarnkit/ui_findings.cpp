@@ -127,7 +127,7 @@ QString line_links(const QString& noun, const std::vector<int>& lines) {
             .arg(target, theme::CYAN.name(), text);
     };
     const std::size_t named = std::min(lines.size(), static_cast<std::size_t>(LINES_NAMED));
-    QString out = noun.toHtmlEscaped() + (lines.size() == 1 ? QString() : QStringLiteral("s"));
+    QString out = qstring(subnet::noun(lines.size(), noun.toStdString())).toHtmlEscaped();
     for (std::size_t i = 0; i < named; ++i) {
         out += i == 0                  ? QStringLiteral(" ")
                : i + 1 == lines.size() ? QStringLiteral(" and ")
@@ -318,12 +318,12 @@ QWidget* lines_dialog(QWidget* parent, const QString& title, const LineLinks& li
     dialog->setWindowTitle(title);
     detail::set_colours(dialog, theme::GROUND, theme::INK);
     dialog->resize(320, 420);
-    const QString count = qstring(subnet::grouped(links.lines.size()));
-    QLabel* about = label(dialog,
-                          QStringLiteral("%1: %2 %3%4. Click one to show it in the list.")
-                              .arg(title, count, links.noun.toLower(),
-                                   links.lines.size() == 1 ? QString() : QStringLiteral("s")),
-                          theme::INK_2, theme::FONT_SUB);
+    QLabel* about = label(
+        dialog,
+        QStringLiteral("%1: %2. Click one to show it in the list.")
+            .arg(title,
+                 qstring(subnet::counted(links.lines.size(), links.noun.toLower().toStdString()))),
+        theme::INK_2, theme::FONT_SUB);
     set_wrap(about, 296);
     pack(about, {.fill = Fill::x, .padx = 12, .pady = {12, 8}});
     QFrame* buttons = pack(frame(dialog, theme::GROUND),

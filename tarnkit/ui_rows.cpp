@@ -31,6 +31,7 @@
 #include "tarnkit/error.hpp"
 #include "tarnkit/ui.hpp"
 #include "tarnkit/ui_style.hpp"
+#include "tarnkit/utf8.hpp"
 
 namespace tarnkit::ui {
 
@@ -147,10 +148,6 @@ QAccessibleInterface* row_list_accessible(const QString& class_name, QObject* ob
     return list != nullptr ? new RowListAccessible(list) : nullptr;
 }
 
-char fold(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool is_ascii(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -179,7 +176,7 @@ class RowListWatch : public QObject {
 FindText::FindText(const QString& text) : _text(text.trimmed()) {
     const QByteArray utf8 = _text.toUtf8();
     _folded.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    std::transform(_folded.begin(), _folded.end(), _folded.begin(), fold);
+    std::transform(_folded.begin(), _folded.end(), _folded.begin(), tarnkit::utf8::ascii_lower);
     _exact = is_ascii(_folded) && std::none_of(_folded.begin(), _folded.end(),
                                                [](char c) { return c >= 'a' && c <= 'z'; });
     _digits = !_folded.empty() && std::all_of(_folded.begin(), _folded.end(), [](char c) {
@@ -199,7 +196,8 @@ bool FindText::in_text(std::string_view text) const {
     // Letters outside ASCII are compared as Qt folds them.
     if (!is_ascii(text)) return in_text(qstring(text));
     return std::search(text.begin(), text.end(), _folded.begin(), _folded.end(),
-                       [](char a, char b) { return fold(a) == b; }) != text.end();
+                       [](char a, char b) { return tarnkit::utf8::ascii_lower(a) == b; }) !=
+           text.end();
 }
 
 bool FindText::in_text(const QString& text) const {

@@ -27,6 +27,11 @@ constexpr bool is_space(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// `c` in lower case when it is an ASCII capital letter; any other byte as it is.
+constexpr char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // The value of an ASCII hexadecimal digit (either case), or -1.
 constexpr int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';

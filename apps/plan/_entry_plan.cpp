@@ -171,14 +171,6 @@ QString parent_line(const QString& text) {
              ui::qstring(d.kind));
 }
 
-// "Lines 3, 7 and 9" or, with `items` "Block", "Blocks 3, 7 and 9": the
-// evidence of a finding row, at most 40 items named.
-QString lines_text(const std::vector<int>& lines, const QString& items = QStringLiteral("Line")) {
-    const QString text = ui::qstring(tarnkit::report::lines_text(lines, 40));
-    const qsizetype space = text.indexOf(u' ');
-    return ui::qstring(tarnkit::subnet::noun(lines.size(), items.toStdString())) + text.mid(space);
-}
-
 // The jobs' buttons, left to right in the order that Tab and screen readers
 // take them too, and what each runs.
 struct JobButton {
@@ -821,7 +813,6 @@ void Planner::plan() {
         _refused(QString::fromUtf8(error.what()), Job::plan);
         return;
     }
-    if (!_state->view) _show_document();
     const std::size_t placed = document().blocks.size() - before;
     app.say(QStringLiteral("Placed %1 in %2; %3 free.")
                 .arg(blocks_text(placed), ui::qstring(tarnkit::ip::cidr_text(document().parent)),
@@ -1048,7 +1039,7 @@ void Planner::_show_findings() {
         QFrame* row =
             ui::finding_row(frame, ui::qstring(f.severity), ui::qstring(f.title),
                             ui::qstring(f.detail), ui::qstring(plan::finding_about(f.kind).fix),
-                            lines_text(f.lines, QStringLiteral("Block")));
+                            ui::qstring(tarnkit::report::lines_text(f.lines, 40, "Block")));
         QWidget::setTabOrder(before, row);
         before = row;
     }

@@ -16,8 +16,10 @@
 #include <numeric>
 #include <utility>
 
+#include "apps/plan/plan_table.hpp"
 #include "tarnkit/error.hpp"
 #include "tarnkit/subnet.hpp"
+#include "tarnkit/utf8.hpp"
 
 namespace {
 
@@ -58,10 +60,6 @@ constexpr int MOST_NAME_WIDTH = 280;
 
 const QString FREE = QStringLiteral("free");
 
-int wide(const theme::Font& font, const QString& text) {
-    return QFontMetrics(theme::qfont(font)).horizontalAdvance(text) + 1;
-}
-
 // The usable addresses of a block of each prefix length, as describe()
 // counts them: the counts that the Usable column sorts by.
 const Count& usable_of(int version, int prefix) {
@@ -79,10 +77,6 @@ const Count& usable_of(int version, int prefix) {
 // A name or a note as the rows sort by it: without regard to ASCII case.
 // Its first sixteen bytes, folded, make two numbers, so that most
 // comparisons are of numbers; texts of the same start are compared whole.
-char fold(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 struct Text {
     std::uint64_t high = 0;
     std::uint64_t low = 0;
@@ -90,7 +84,8 @@ struct Text {
 
     explicit Text(std::string_view t) : text(t) {
         for (std::size_t i = 0; i < 16; ++i) {
-            const std::uint64_t byte = i < t.size() ? static_cast<unsigned char>(fold(t[i])) : 0U;
+            const std::uint64_t byte =
+                i < t.size() ? static_cast<unsigned char>(tarnkit::utf8::ascii_lower(t[i])) : 0U;
             (i < 8 ? high : low) = (i < 8 ? high : low) << 8 | byte;
         }
     }
@@ -103,7 +98,8 @@ struct Text {
         if (rest.empty() && others.empty()) return text.size() < other.text.size();
         return std::lexicographical_compare(
             rest.begin(), rest.end(), others.begin(), others.end(), [](char a, char b) {
-                return static_cast<unsigned char>(fold(a)) < static_cast<unsigned char>(fold(b));
+                return static_cast<unsigned char>(tarnkit::utf8::ascii_lower(a)) <
+                       static_cast<unsigned char>(tarnkit::utf8::ascii_lower(b));
             });
     }
 };

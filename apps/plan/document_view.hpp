@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "apps/plan/document_model.hpp"
+#include "apps/plan/plan_table.hpp"
 #include "tarnkit/ui.hpp"
 #include "tarnkit/ui_rows.hpp"
 
@@ -70,7 +71,7 @@ class DocumentTable : public tarnkit::ui::RowList {
   public:
     // At most this many rows are shown: a widget is at most 16,777,215
     // pixels tall (see PlanTable::PAGE_ROWS).
-    static constexpr std::size_t MOST_ROWS = 250'000;
+    static constexpr std::size_t MOST_ROWS = PlanTable::PAGE_ROWS;
 
     DocumentTable(QWidget* parent, DocumentModel& model);
 

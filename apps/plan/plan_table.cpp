@@ -33,11 +33,6 @@ QString addresses(const ip::Network& net, std::string_view size) {
     return qstring(size) + u' ' + qstring(subnet::noun(one_or_more, "address", "addresses"));
 }
 
-// The width of `text` in `font`, a pixel to spare.
-int wide(const theme::Font& font, const QString& text) {
-    return QFontMetrics(theme::qfont(font)).horizontalAdvance(text) + 1;
-}
-
 // The longest of the texts that `text_of` gives for each item, by characters:
 // in a monospaced font, the widest.
 template <class Items, class TextOf>
@@ -62,6 +57,10 @@ int longest_cidr(std::span<const ip::Network> blocks) {
 }
 
 }  // namespace
+
+int wide(const theme::Font& font, const QString& text) {
+    return QFontMetrics(theme::qfont(font)).horizontalAdvance(text) + 1;
+}
 
 PlanTable::PlanTable(QWidget* parent, std::shared_ptr<const PlanAnswer> answer, std::size_t first)
     : RowList(parent),

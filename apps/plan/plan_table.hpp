@@ -13,6 +13,10 @@
 #include "tarnkit/report.hpp"
 #include "tarnkit/ui_rows.hpp"
 
+// The width of `text` in `font`, a pixel to spare: what the planner's tables
+// size their columns by.
+int wide(const tarnkit::theme::Font& font, const QString& text);
+
 class PlanTable : public tarnkit::ui::RowList {
     Q_OBJECT
 

@@ -12,6 +12,7 @@
 #include "tarnkit/error.hpp"
 #include "tarnkit/json.hpp"
 #include "tarnkit/tarnkit.hpp"
+#include "tarnkit/utf8.hpp"
 
 namespace fs = std::filesystem;
 namespace plan = tarnkit::plan;
@@ -23,13 +24,10 @@ constexpr std::string_view STEM = "state";
 constexpr std::string_view EXTENSION = ".json";
 constexpr std::string_view ASIDE = ".unreadable";
 
-// The text of `path` as UTF-8, and back.
+// The text of `path` as UTF-8 (tarnkit::utf8::path reads it back).
 std::string utf8_path(const fs::path& path) {
     const std::u8string text = path.u8string();
     return {text.begin(), text.end()};
-}
-fs::path path_of(const std::string& utf8) {
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
 // The member `key` of `value` when it is of the type that `is` tests; none
@@ -93,7 +91,7 @@ Session read_session(const Json& value, const Session& fallback) {
     if (const Json* document = member(value, "document", &Json::is_object)) {
         session.document = plan::read_document(tarnkit::json::write(*document));
         if (const Json* path = member(value, "path", &Json::is_string))
-            session.path = path_of(path->get<std::string>());
+            session.path = tarnkit::utf8::path(path->get<std::string>());
         if (const Json* modified = member(value, "modified", &Json::is_boolean))
             session.modified = modified->get<bool>();
     }

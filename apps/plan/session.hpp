@@ -101,8 +101,6 @@ class SessionSaver : public QObject {
     // progress, when there is anything unsaved or the last save failed.
     // Throws on failure.
     void save_now();
-    // Whether edits have not reached the writer yet.
-    bool pending() const { return _dirty; }
 
   signals:
     // A save on the writer thread failed (queued to the UI thread).

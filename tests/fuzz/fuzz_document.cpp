@@ -18,16 +18,14 @@
 #include "tarnkit/ip.hpp"
 #include "tarnkit/plan_document.hpp"
 
+#include "fuzz_check.hpp"
+
 namespace ip = tarnkit::ip;
 namespace pl = tarnkit::plan;
 using ip::U128;
 using pl::Count;
 
 namespace {
-
-void check(bool ok) {
-    if (!ok) std::abort();
-}
 
 Count size_of(const ip::Network& net) {
     return Count(1) << (ip::width(net.version) - net.prefix);

@@ -16,16 +16,14 @@
 #include "tarnkit/plan_blocks.hpp"
 #include "tarnkit/utf8.hpp"
 
+#include "fuzz_check.hpp"
+
 namespace ip = tarnkit::ip;
 namespace pl = tarnkit::plan;
 using ip::U128;
 using pl::Count;
 
 namespace {
-
-void check(bool ok) {
-    if (!ok) std::abort();
-}
 
 struct Block {
     int version;
@@ -118,7 +116,7 @@ void check_one_line(std::string_view line) {
     if (line.find_first_of("#-\n") != std::string_view::npos ||
         line.find("\u2013") != std::string_view::npos || tarnkit::utf8::trim(line).empty())
         return;
-    if (pl::detail::csv_table(line) != nullptr) {
+    if (pl::detail::csv_table(pl::detail::first_line(line)) != nullptr) {
         check(pl::summarise(line).networks.empty());
         return;
     }

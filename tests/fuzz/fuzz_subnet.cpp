@@ -15,13 +15,11 @@
 #include "tarnkit/subnet.hpp"
 #include "tarnkit/utf8.hpp"
 
+#include "fuzz_check.hpp"
+
 namespace sn = tarnkit::subnet;
 
 namespace {
-
-void check(bool ok) {
-    if (!ok) std::abort();
-}
 
 // A record's cidr reads back as the same network.
 void check_record(const sn::NetworkDescription& d) {

@@ -29,14 +29,15 @@ mkdir -p "$work/appdata"
 export APPDATA="$work/appdata"
 state="$APPDATA/Tarnwick/planner/state.json"
 
+[[ -z "$screen" ]] || export QT_SCALE_FACTOR="$5"
+need_tools Xvfb xdotool xwd xclip matchbox-window-manager wmctrl
+start_display
+start_window_manager
+start_program "Tarnwick Address Planner" "$program"
+xdotool windowfocus --sync "$window"
+sleep 0.5
+
 if [[ -n "$screen" ]]; then
-    export QT_SCALE_FACTOR="$5"
-    need_tools Xvfb xdotool xwd xclip matchbox-window-manager wmctrl
-    start_display
-    start_window_manager
-    start_program "Tarnwick Address Planner" "$program"
-    xdotool windowfocus --sync "$window"
-    sleep 0.5
     # The parent entry has the focus; Tab past the check box to the list box
     # and paste 40 blocks apart from each other over its lines.
     for i in $(seq 0 2 78); do echo "10.0.$i.0/24"; done | xclip -i -selection clipboard
@@ -53,13 +54,6 @@ fi
 
 parent="10.20.0.0/22"
 requests=("Web 100" "Db 50" "Ops 10")
-
-need_tools Xvfb xdotool xwd xclip matchbox-window-manager wmctrl
-start_display
-start_window_manager
-start_program "Tarnwick Address Planner" "$program"
-xdotool windowfocus --sync "$window"
-sleep 0.5
 
 # The entry and the list box lie at fixed places from the window's top left
 # corner (the state file checked below tells whether the clicks found them).
