@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QListView>
@@ -146,13 +147,47 @@ QString line_links(const QString& noun, const std::vector<int>& lines) {
 namespace {
 
 // A wrapped line below the top line of a finding row.
-QLabel* row_line(QWidget* parent, const QString& text, const QColor& colour,
-                 const theme::Font& font, int above) {
-    QLabel* line = label(parent, text, colour, font);
+// Puts `line` in a finding row in `colour` and `font`, `above` pixels under
+// the line before it.
+QLabel* row_line(QLabel* line, const QColor& colour, const theme::Font& font, int above) {
+    line->setFont(theme::qfont(font));
+    detail::set_colours(line, detail::background_of(line->parentWidget()), colour);
     set_wrap(line, 760);
     pack(line, {.fill = Fill::x, .anchor = Anchor::w, .padx = {20, 0}, .pady = {above, 0}});
     return line;
 }
+
+QLabel* row_line(QWidget* parent, const QString& text, const QColor& colour,
+                 const theme::Font& font, int above) {
+    return row_line(label(parent, text), colour, font, above);
+}
+
+// A finding's line of line links. Tab into it goes to its first link and
+// Shift+Tab to its last (a label would take the focus with none chosen,
+// a stop where Enter does nothing); Tab moves on from link to link, and
+// Enter follows the chosen one.
+class LinksLine : public QLabel {
+  public:
+    explicit LinksLine(QWidget* parent) : QLabel(parent) {
+        setObjectName(QStringLiteral("line_links"));
+        setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        setTextFormat(Qt::RichText);
+        setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    }
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QLabel::focusInEvent(event);
+        const bool forward = event->reason() == Qt::TabFocusReason;
+        if (!forward && event->reason() != Qt::BacktabFocusReason) return;
+        // From the edge the focus came from, on to the nearest link.
+        setSelection(forward ? 0 : static_cast<int>(plain().size()), 0);
+        focusNextPrevChild(forward);
+    }
+
+  private:
+    QString plain() const { return QTextDocumentFragment::fromHtml(text()).toPlainText(); }
+};
 
 // A finding row as a screen reader meets it: one element, named by all that
 // the row says, whose only child is its line of line links (the dot, the
@@ -282,13 +317,8 @@ QFrame* finding_row(QWidget* parent, const QString& severity, const QString& tit
     const auto evidence = [&](QWidget* content) -> QString {
         if (links.lines.empty()) return {};
         const QString html = detail::line_links(links.noun, links.lines);
-        QLabel* line = row_line(content, {}, theme::CYAN, theme::MONO_S, 3);
-        line->setObjectName(QStringLiteral("line_links"));
-        line->setTextFormat(Qt::RichText);
+        QLabel* line = row_line(new LinksLine(content), theme::CYAN, theme::MONO_S, 3);
         line->setText(html);
-        // The row is the keyboard's stop, and Enter on it opens the first
-        // line: its links take the mouse alone.
-        line->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
         QObject::connect(
             line, &QLabel::linkActivated, line,
             [line, title, links, dialog = QPointer<QWidget>()](const QString& target) mutable {

@@ -1592,13 +1592,17 @@ TEST_F(PlannerTest, TabTakesTheFindingsBetweenTheToolsAndTheRows) {
     QWidget* inside = finding_row("Inside another entry");
     ASSERT_NE(duplicate, nullptr);
     ASSERT_NE(inside, nullptr);
+    // Each row, then its line links (one stop a link), then the next row.
+    const auto links = [](QWidget* row) { return row->findChild<QLabel*>("line_links"); };
     button("Export\u2026")->setFocus(Qt::TabFocusReason);
     std::vector<QWidget*> reached;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 12 && QApplication::focusWidget() != table(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        reached.push_back(QApplication::focusWidget());
+        if (reached.empty() || reached.back() != QApplication::focusWidget())
+            reached.push_back(QApplication::focusWidget());
     }
-    EXPECT_EQ(reached, (std::vector<QWidget*>{duplicate, inside, table()}));
+    EXPECT_EQ(reached,
+              (std::vector<QWidget*>{duplicate, links(duplicate), inside, links(inside), table()}));
     EXPECT_TRUE(duplicate->accessibleName().startsWith("Notice: Duplicate entries. "))
         << duplicate->accessibleName().toStdString();
     EXPECT_TRUE(duplicate->accessibleName().contains("Lines 1 and 3. Fix: "));

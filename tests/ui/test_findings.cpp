@@ -340,7 +340,8 @@ TEST(FindingRow, NameSaysAllTheRowShowsAsSentences) {
 
 // Each finding row is one stop of Tab, named by what it says, with its dot
 // and labels out of the accessible tree; Enter on it opens its first line,
-// and its focus shows as a two-pixel INK border.
+// Tab goes on through its line links, and its focus shows as a two-pixel
+// INK border.
 TEST(FindingRow, IsOneNamedStopOfTheKeyboardThatEnterOpens) {
     Window window({900, 600});
     QPushButton* before = ui::button(window.root, "Before", {});
@@ -354,13 +355,24 @@ TEST(FindingRow, IsOneNamedStopOfTheKeyboardThatEnterOpens) {
     window.root->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.root));
 
+    // From the row, Tab goes through its two line links (the label keeps the
+    // focus while it moves between them), then on to the next row.
+    auto* links = lines->findChild<QLabel*>("line_links");
     before->setFocus(Qt::TabFocusReason);
     std::vector<QWidget*> reached;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         reached.push_back(QApplication::focusWidget());
     }
-    EXPECT_EQ(reached, (std::vector<QWidget*>{lines, plain, after}));
+    EXPECT_EQ(reached, (std::vector<QWidget*>{lines, links, links, plain, after}));
+    links->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(links, Qt::Key_Tab);  // the second link, line 7
+    EXPECT_EQ(QApplication::focusWidget(), links);
+    QTest::keyClick(links, Qt::Key_Return);
+    plain->setFocus(Qt::TabFocusReason);  // Shift+Tab back comes to the last link
+    QTest::keyClick(plain, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), links);
+    QTest::keyClick(links, Qt::Key_Return);
 
     QAccessibleInterface* read = QAccessible::queryAccessibleInterface(lines);
     ASSERT_NE(read, nullptr);
@@ -369,8 +381,8 @@ TEST(FindingRow, IsOneNamedStopOfTheKeyboardThatEnterOpens) {
     EXPECT_EQ(read->text(QAccessible::Name),
               "Warning: Overlapping entries. Lines 3 and 7 share 10.0.0.128/25. Lines 3 and 7. "
               "Fix: Remove one.");
-    ASSERT_EQ(read->childCount(), 1);  // the line links, which the mouse follows
-    EXPECT_EQ(read->child(0)->object(), lines->findChild<QLabel*>("line_links"));
+    ASSERT_EQ(read->childCount(), 1);  // the line links
+    EXPECT_EQ(read->child(0)->object(), links);
     EXPECT_EQ(read->indexOfChild(read->child(0)), 0);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(plain)->childCount(), 0);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(plain)->text(QAccessible::Name),
@@ -378,7 +390,7 @@ TEST(FindingRow, IsOneNamedStopOfTheKeyboardThatEnterOpens) {
 
     QTest::keyClick(lines, Qt::Key_Return);
     QTest::keyClick(plain, Qt::Key_Return);  // no lines: nothing to open
-    EXPECT_EQ(opened, std::vector<int>{3});
+    EXPECT_EQ(opened, (std::vector<int>{7, 7, 3}));
 
     const auto edge = [](QFrame* row) {
         return kit_test::pixels_near(kit_test::render(row), QRect(0, 0, 2, row->height()),
