@@ -220,7 +220,9 @@ std::pair<QFrame*, QPlainTextEdit*> mono_box(QWidget* parent, int height = 14,
 // Marks `entry` refused: its outline turns BAD and `message` shows in BAD,
 // FONT_SUB, right under it, laid over whatever lies there (the window leaves
 // refusal_room() for it), until clear_refusal. Marking it again replaces the
-// message. The outline is the kit's entries' own.
+// message. The outline is the kit's entries' own. Meanwhile the message is
+// the entry's accessible description, and clear_refusal gives back the one
+// it had.
 void show_refusal(QLineEdit* entry, const QString& message);
 void clear_refusal(QLineEdit* entry);
 // The message that marks `entry`; empty while it is not marked.

@@ -60,7 +60,8 @@ constexpr int REFUSAL_GAP = 2;
 // message is cut at the area's edges, as the entry is.
 class RefusalMark : public QObject {
   public:
-    explicit RefusalMark(QLineEdit* entry) : QObject(entry), _entry(entry) {
+    explicit RefusalMark(QLineEdit* entry)
+        : QObject(entry), _entry(entry), _described(entry->accessibleDescription()) {
         setObjectName(QLatin1String(REFUSED));
         _line = label(entry->window(), {}, theme::BAD, theme::FONT_SUB);
         _line->setObjectName(QStringLiteral("refusal"));
@@ -77,7 +78,14 @@ class RefusalMark : public QObject {
     RefusalMark& operator=(const RefusalMark&) = delete;
 
     QString message() const { return _line ? _line->text() : QString(); }
+    // The entry's description before it was refused, which the refusal
+    // stands in for meanwhile.
+    const QString& described() const { return _described; }
     void say(const QString& message) {
+        // Screen readers are told the refusal as the entry's description
+        // (which tells them of the change), since nothing links the line
+        // under it to the entry.
+        _entry->setAccessibleDescription(message);
         if (!_line) return;
         _line->setText(message);
         _place();
@@ -127,6 +135,7 @@ class RefusalMark : public QObject {
     }
 
     QLineEdit* _entry;
+    QString _described;
     QPointer<QLabel> _line;
 };
 
@@ -396,7 +405,10 @@ void show_refusal(QLineEdit* entry, const QString& message) {
 }
 
 void clear_refusal(QLineEdit* entry) {
-    delete mark_of(entry);
+    if (RefusalMark* mark = mark_of(entry)) {
+        entry->setAccessibleDescription(mark->described());
+        delete mark;
+    }
     set_refused(entry, false);
 }
 

@@ -55,6 +55,8 @@ void set_ink(QLabel* label, const QColor& colour) {
 constexpr qsizetype WORKER_LINES = 2000;
 
 const QString DEFAULT_PARENT = QStringLiteral("10.0.0.0/16");
+// The status line of a window that has nothing to tell.
+const QString READY = QStringLiteral("Ready");
 const QString DEFAULT_LIST = QStringLiteral(
     "Office 500\n"
     "Guest Wi-Fi 250\n"
@@ -512,7 +514,7 @@ Planner::Planner(const fs::path& session)
         if (!session.empty()) _state->claim = SessionClaim::take(session);
         if (!_state->claim) _state->claim = SessionClaim::first_free(*_state->folder);
     }
-    app.say(QStringLiteral("Ready"));
+    app.say(READY);
     _restore();
     parent->setFocus(Qt::OtherFocusReason);
 }
@@ -559,18 +561,20 @@ void Planner::free_space() {
 }
 
 void Planner::_describe_parent() {
-    // The line beside the entry, or its refusal, is the entry's description
-    // for screen readers, which nothing else links to it.
+    // The line beside the entry is the entry's description for screen
+    // readers, which nothing else links to it (a refusal stands in for it).
+    const QString refused = ui::refusal(parent);
     try {
         _state->parent_line->setText(parent_line(parent->text()));
         set_ink(_state->parent_line, theme::INK_2);
         ui::clear_refusal(parent);
         parent->setAccessibleDescription(_state->parent_line->text());
+        // Mended, the refusal is no longer told as the window's state.
+        if (!refused.isEmpty() && app.status->text() == refused) app.say(READY);
     } catch (const tarnkit::InputError& error) {
         const QString message = QString::fromUtf8(error.what());
         _state->parent_line->clear();
         ui::show_refusal(parent, message);
-        parent->setAccessibleDescription(message);
         app.say(message, theme::BAD);
     }
 }

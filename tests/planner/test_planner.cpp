@@ -449,6 +449,13 @@ TEST_F(PlannerTest, ARefusedParentIsMarkedUnderItsEntryUntilItReads) {
     EXPECT_TRUE(tarnkit::ui::refusal(planner->parent).isEmpty());
     EXPECT_NE(label(described), nullptr);
     EXPECT_EQ(planner->parent->accessibleDescription(), described);
+    EXPECT_EQ(status(), "Ready");  // the refusal no longer stands
+    // What a job told stays when a later refusal is mended.
+    planner->parent->setText("10.0.0.0/33");
+    planner->list->setPlainText("10.0.0.0/24\n");
+    planner->summarise();
+    planner->parent->setText("10.0.0.0/16");
+    EXPECT_EQ(status(), "Summarised into 1 block.");
 }
 
 // A refusal "Line N: ..." selects line N in the box, in view; when the line

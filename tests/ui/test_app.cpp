@@ -221,6 +221,19 @@ TEST(Work, ResultsAndFailuresReachDoneOnTheUiThread) {
     }
 }
 
+namespace {
+
+// Work that runs until `go` is set.
+std::function<std::any()> waiting_for(std::atomic<bool>& go) {
+    return [&go] {
+        while (!go)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return std::any();
+    };
+}
+
+}  // namespace
+
 TEST(Work, TheButtonIsBusyUntilTheLastCallThatHoldsItHasFinished) {
     ui::App app("T", "t");
     QPushButton* button = ui::button(app.body, "Scan", [] {});
@@ -228,19 +241,12 @@ TEST(Work, TheButtonIsBusyUntilTheLastCallThatHoldsItHasFinished) {
     QString text_in_done;
     bool enabled_in_done = false;
     int done_calls = 0;
-    auto wait_for = [](std::atomic<bool>& go) {
-        return [&go] {
-            while (!go)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return std::any();
-        };
-    };
     app.work(
-        wait_for(go_first), [&](std::any, std::exception_ptr) { ++done_calls; }, button,
+        waiting_for(go_first), [&](std::any, std::exception_ptr) { ++done_calls; }, button,
         "Scanning\u2026");
     EXPECT_EQ(button->text(), "Scanning\u2026");
     app.work(
-        wait_for(go_second),
+        waiting_for(go_second),
         [&](std::any, std::exception_ptr) {
             ++done_calls;
             text_in_done = button->text();
@@ -256,18 +262,6 @@ TEST(Work, TheButtonIsBusyUntilTheLastCallThatHoldsItHasFinished) {
     EXPECT_EQ(text_in_done, "Scan");  // restored before done is called
     EXPECT_TRUE(enabled_in_done);
 }
-
-namespace {
-
-std::function<std::any()> waiting_for(std::atomic<bool>& go) {
-    return [&go] {
-        while (!go)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return std::any();
-    };
-}
-
-}  // namespace
 
 // While work runs, the pressed button keeps the keyboard focus and shows the
 // busy label, which the status line tells, and presses do nothing; at
