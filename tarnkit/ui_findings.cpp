@@ -2,6 +2,7 @@
 #include <QAbstractListModel>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFocusEvent>
@@ -29,8 +30,10 @@ namespace detail {
 
 // A finding row: a frame in CARD, its content packed, that takes the
 // keyboard focus and draws it as a two-pixel INK border round its edge, in
-// the margin that its content leaves, as a button draws its own. A class of
-// its own, so that its accessible interface is the row's from the first.
+// the margin that its content leaves, as a button draws its own; so too
+// while one of its line links has the focus (which the label marks itself).
+// A class of its own, so that its accessible interface is the row's from
+// the first.
 class FindingFrame : public QFrame {
     Q_OBJECT
   public:
@@ -45,7 +48,7 @@ class FindingFrame : public QFrame {
 
   protected:
     void paintEvent(QPaintEvent*) override {
-        if (!hasFocus()) return;
+        if (!hasFocus() && !isAncestorOf(QApplication::focusWidget())) return;
         QPainter painter(this);
         painter.setPen(QPen(theme::INK, 2));
         painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
@@ -178,15 +181,25 @@ class LinksLine : public QLabel {
   protected:
     void focusInEvent(QFocusEvent* event) override {
         QLabel::focusInEvent(event);
+        update_row();
         const bool forward = event->reason() == Qt::TabFocusReason;
         if (!forward && event->reason() != Qt::BacktabFocusReason) return;
         // From the edge the focus came from, on to the nearest link.
         setSelection(forward ? 0 : static_cast<int>(plain().size()), 0);
         focusNextPrevChild(forward);
     }
+    void focusOutEvent(QFocusEvent* event) override {
+        QLabel::focusOutEvent(event);
+        update_row();
+    }
 
   private:
     QString plain() const { return QTextDocumentFragment::fromHtml(text()).toPlainText(); }
+    // The row draws the focus while the line has it.
+    void update_row() {
+        for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget())
+            if (auto* row = qobject_cast<detail::FindingFrame*>(w)) return row->update();
+    }
 };
 
 // A finding row as a screen reader meets it: one element, named by all that

@@ -400,4 +400,10 @@ TEST(FindingRow, IsOneNamedStopOfTheKeyboardThatEnterOpens) {
     kit_test::settle();
     EXPECT_GE(edge(lines), 2 * (lines->height() - 4));
     EXPECT_EQ(edge(plain), 0);
+    links->setFocus(Qt::TabFocusReason);  // the row shows where its links' focus is
+    kit_test::settle();
+    EXPECT_GE(edge(lines), 2 * (lines->height() - 4));
+    plain->setFocus(Qt::TabFocusReason);
+    kit_test::settle();
+    EXPECT_EQ(edge(lines), 0);
 }
