@@ -148,6 +148,8 @@ struct Help {
 std::vector<HelpLine> window_keys_help();
 // The keys of every row list of the kit (find, select, copy), as help lines.
 std::vector<HelpLine> row_list_keys_help();
+// The keys of finding rows (Enter on a row, Tab through its line links).
+std::vector<HelpLine> finding_keys_help();
 // Shows the help panel of `window`, made the first time and filled anew each
 // time: a dialog titled "<title> help" with the sections as read-only,
 // selectable text and a Close button. Escape closes it. Gives the panel back.

@@ -355,6 +355,13 @@ QFrame* finding_row(QWidget* parent, const QString& severity, const QString& tit
     return build_row(parent, severity, title, detail, fix, evidence, std::move(enter));
 }
 
+std::vector<HelpLine> finding_keys_help() {
+    return {
+        {QStringLiteral("Enter"), QStringLiteral("On a finding: show its first line")},
+        {QStringLiteral("Tab, Enter"),
+         QStringLiteral("Past a finding: go through its lines one by one; show the one chosen")}};
+}
+
 QWidget* lines_dialog(QWidget* parent, const QString& title, const LineLinks& links) {
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("lines_dialog"));

@@ -293,6 +293,8 @@ ui::Help planner_help(const Planner& planner, const std::optional<fs::path>& fol
     for (const UndoKey& step : UNDO_KEYS)
         keys.push_back({ui::keys_text(undo_keys(step)), s(step.what)});
     keys.push_back({s("Tab, Shift+Tab"), s("Go to the next control, or the one before")});
+    for (const ui::HelpLine& line : ui::finding_keys_help())
+        keys.push_back(line);
     for (const ui::HelpLine& line : ui::row_list_keys_help())
         keys.push_back(line);
     for (const ui::HelpLine& line : ui::window_keys_help())

@@ -1542,6 +1542,7 @@ TEST_F(PlannerTest, F1ShowsTheListSyntaxesTheKeysAndTheFolder) {
              QStringLiteral("Ctrl+S"),
              QStringLiteral("Ctrl+W, Ctrl+Q"),
              QStringLiteral("Ctrl+F"),
+             QStringLiteral("On a finding: show its first line"),
              QString::fromStdU16String(folder().u16string()),
          })
         EXPECT_TRUE(text.contains(part)) << part.toStdString();
