@@ -1,8 +1,6 @@
 // Widget factories: headings, labels, entries, buttons, cards and text boxes
 // in the kit's colours, fonts and spacing.
 #include <QAbstractScrollArea>
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -151,14 +149,6 @@ void set_refused(QLineEdit* entry, bool refused) {
     entry->update();
 }
 
-// Set on a container that name_group made a group.
-constexpr const char* GROUP = "tarnkit_group";
-
-QAccessibleInterface* group_accessible(const QString&, QObject* object) {
-    if (!object->isWidgetType() || !object->property(GROUP).toBool()) return nullptr;
-    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
-}
-
 // A text box that is `lines` lines tall, with room around its text.
 class MonoText : public QPlainTextEdit {
   public:
@@ -182,6 +172,7 @@ class MonoText : public QPlainTextEdit {
 class TextBoxFrame : public QFrame {
   public:
     explicit TextBoxFrame(QWidget* parent) : QFrame(parent) {
+        detail::lay_out(this);
         detail::set_colours(this, theme::CARD_2);
         detail::pack_layout(this);
         setContentsMargins(2, 2, 2, 2);
@@ -419,18 +410,6 @@ QString refusal(const QLineEdit* entry) {
 
 int refusal_room() {
     return REFUSAL_GAP + QFontMetrics(theme::qfont(theme::FONT_SUB)).height();
-}
-
-void name_group(QWidget* container, const QString& name) {
-    static const bool factory = (QAccessible::installFactory(group_accessible), true);
-    (void)factory;
-    container->setProperty(GROUP, true);
-    // Qt makes a frame's interface as soon as it is shown: forget one made
-    // before, so that the next one is the group's.
-    QAccessibleInterface* met = QAccessible::queryAccessibleInterface(container);
-    if (met != nullptr && met->role() != QAccessible::Grouping)
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(met));
-    container->setAccessibleName(name);
 }
 
 std::pair<QFrame*, QPlainTextEdit*> mono_box(QWidget* parent, int height, std::string_view wrap) {

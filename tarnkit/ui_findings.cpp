@@ -14,7 +14,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
-#include <QTextDocumentFragment>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <algorithm>
 #include <utility>
 
@@ -149,7 +150,6 @@ QString line_links(const QString& noun, const std::vector<int>& lines) {
 
 namespace {
 
-// A wrapped line below the top line of a finding row.
 // Puts `line` in a finding row in `colour` and `font`, `above` pixels under
 // the line before it.
 QLabel* row_line(QLabel* line, const QColor& colour, const theme::Font& font, int above) {
@@ -168,14 +168,51 @@ QLabel* row_line(QWidget* parent, const QString& text, const QColor& colour,
 // A finding's line of line links. Tab into it goes to its first link and
 // Shift+Tab to its last (a label would take the focus with none chosen,
 // a stop where Enter does nothing); Tab moves on from link to link, and
-// Enter follows the chosen one.
+// Enter follows the chosen one. Screen readers meet each link as a link of
+// its own ("Line 7"), told to have the focus when it is chosen.
 class LinksLine : public QLabel {
+    Q_OBJECT
   public:
-    explicit LinksLine(QWidget* parent) : QLabel(parent) {
+    struct Link {
+        int start = 0;   // in the line's plain text
+        QString target;  // what linkActivated gives
+        QString name;    // "Line 7", "20 more lines"
+    };
+
+    LinksLine(QWidget* parent, const QString& html, const QString& noun) : QLabel(parent) {
         setObjectName(QStringLiteral("line_links"));
         setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         setTextFormat(Qt::RichText);
+        setText(html);
         setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        QTextDocument document;
+        document.setHtml(html);
+        _plain = document.toPlainText();
+        const QString more = qstring(subnet::noun(2, noun.toLower().toStdString()));
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment part = it.fragment();
+                if (!part.charFormat().isAnchor()) continue;
+                const QString target = part.charFormat().anchorHref();
+                const bool rest = target == QLatin1String(detail::MORE_LINES);
+                _links.push_back({part.position(), target,
+                                  rest ? part.text() + QLatin1Char(' ') + more
+                                       : noun + QLatin1Char(' ') + part.text()});
+            }
+    }
+
+    const QString& plain() const { return _plain; }
+    const std::vector<Link>& links() const { return _links; }
+    // The link that Enter would follow, while the line has the focus; else -1.
+    int chosen() const {
+        if (!hasFocus()) return -1;
+        const int at = selectionStart();
+        for (std::size_t i = 0; i < _links.size(); ++i)
+            if (_links[i].start == at) return static_cast<int>(i);
+        return -1;
+    }
+    void follow(int index) {
+        if (index >= 0 && index < std::ssize(_links)) emit linkActivated(_links[index].target);
     }
 
   protected:
@@ -185,21 +222,132 @@ class LinksLine : public QLabel {
         const bool forward = event->reason() == Qt::TabFocusReason;
         if (!forward && event->reason() != Qt::BacktabFocusReason) return;
         // From the edge the focus came from, on to the nearest link.
-        setSelection(forward ? 0 : static_cast<int>(plain().size()), 0);
+        setSelection(forward ? 0 : static_cast<int>(_plain.size()), 0);
         focusNextPrevChild(forward);
     }
     void focusOutEvent(QFocusEvent* event) override {
         QLabel::focusOutEvent(event);
         update_row();
     }
+    bool focusNextPrevChild(bool next) override {
+        const bool moved = QLabel::focusNextPrevChild(next);
+        // Told after Qt tells that the line has the focus, when it comes.
+        if (hasFocus())
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (const int link = chosen(); link >= 0) {
+                        QAccessibleEvent event(this, QAccessible::Focus);
+                        event.setChild(link);
+                        QAccessible::updateAccessibility(&event);
+                    }
+                },
+                Qt::QueuedConnection);
+        return moved;
+    }
 
   private:
-    QString plain() const { return QTextDocumentFragment::fromHtml(text()).toPlainText(); }
     // The row draws the focus while the line has it.
     void update_row() {
         for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget())
             if (auto* row = qobject_cast<detail::FindingFrame*>(w)) return row->update();
     }
+
+    QString _plain;
+    std::vector<Link> _links;
+};
+
+// One link of a line of line links as a screen reader meets it, which it can
+// follow (press).
+class LinkAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+  public:
+    LinkAccessible(LinksLine* line, int index) : _line(line), _index(index) {}
+
+    const LinksLine* line() const { return _line; }
+    int index() const { return _index; }
+
+    bool isValid() const override {
+        return _line != nullptr && _index < std::ssize(_line->links());
+    }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override {
+        return _line != nullptr ? _line->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(_line.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text type) const override {
+        return isValid() && type == QAccessible::Name ? _line->links()[_index].name : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    // The line's: a label tells no place of its links.
+    QRect rect() const override {
+        return isValid() ? QRect(_line->mapToGlobal(QPoint(0, 0)), _line->size()) : QRect();
+    }
+    QAccessible::Role role() const override { return QAccessible::Link; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) return state;
+        state.focusable = true;
+        state.linked = true;
+        state.focused = _line->chosen() == _index;
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override {
+        if (isValid() && action == pressAction()) _line->follow(_index);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+  private:
+    QPointer<LinksLine> _line;
+    int _index;
+};
+
+// A line of line links as a screen reader meets it: named by its text, with
+// a link for each of its links.
+class LinksAccessible : public QAccessibleWidget {
+  public:
+    explicit LinksAccessible(LinksLine* line) : QAccessibleWidget(line, QAccessible::StaticText) {}
+    ~LinksAccessible() override {
+        for (const QAccessible::Id id : _made)
+            if (id != 0) QAccessible::deleteAccessibleInterface(id);
+    }
+    LinksAccessible(const LinksAccessible&) = delete;
+    LinksAccessible& operator=(const LinksAccessible&) = delete;
+
+    QString text(QAccessible::Text type) const override {
+        if (type == QAccessible::Name && line()->accessibleName().isEmpty()) return line()->plain();
+        return QAccessibleWidget::text(type);
+    }
+    int childCount() const override { return static_cast<int>(line()->links().size()); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        _made.resize(line()->links().size());
+        QAccessible::Id& id = _made[static_cast<std::size_t>(index)];
+        if (id == 0)
+            id = QAccessible::registerAccessibleInterface(new LinkAccessible(line(), index));
+        return QAccessible::accessibleInterface(id);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto* link = dynamic_cast<const LinkAccessible*>(child);
+        return link != nullptr && link->line() == line() ? link->index() : -1;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return child(line()->chosen()); }
+
+  private:
+    LinksLine* line() const { return static_cast<LinksLine*>(widget()); }
+
+    mutable std::vector<QAccessible::Id> _made;
 };
 
 // A finding row as a screen reader meets it: one element, named by all that
@@ -222,9 +370,11 @@ class FindingAccessible : public QAccessibleWidget {
 };
 
 QAccessibleInterface* finding_accessible(const QString& class_name, QObject* object) {
-    if (class_name != QLatin1String(detail::FindingFrame::staticMetaObject.className()))
-        return nullptr;
-    return new FindingAccessible(static_cast<QWidget*>(object));
+    if (class_name == QLatin1String(detail::FindingFrame::staticMetaObject.className()))
+        return new FindingAccessible(static_cast<QWidget*>(object));
+    if (class_name == QLatin1String(LinksLine::staticMetaObject.className()))
+        return new LinksAccessible(static_cast<LinksLine*>(object));
+    return nullptr;
 }
 
 // `text` as a sentence: with a full stop, unless it ends in a mark of its own.
@@ -329,9 +479,9 @@ QFrame* finding_row(QWidget* parent, const QString& severity, const QString& tit
                     const QString& detail, const QString& fix, const LineLinks& links) {
     const auto evidence = [&](QWidget* content) -> QString {
         if (links.lines.empty()) return {};
-        const QString html = detail::line_links(links.noun, links.lines);
-        QLabel* line = row_line(new LinksLine(content), theme::CYAN, theme::MONO_S, 3);
-        line->setText(html);
+        auto* line =
+            new LinksLine(content, detail::line_links(links.noun, links.lines), links.noun);
+        row_line(line, theme::CYAN, theme::MONO_S, 3);
         QObject::connect(
             line, &QLabel::linkActivated, line,
             [line, title, links, dialog = QPointer<QWidget>()](const QString& target) mutable {
@@ -347,7 +497,7 @@ QFrame* finding_row(QWidget* parent, const QString& severity, const QString& tit
                 if (read && index < links.lines.size() && links.open)
                     links.open(links.lines[index]);
             });
-        return QTextDocumentFragment::fromHtml(html).toPlainText();
+        return line->plain();
     };
     std::function<void()> enter;
     if (!links.lines.empty() && links.open)

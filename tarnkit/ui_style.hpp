@@ -23,6 +23,10 @@ void set_colours(QWidget* widget, const QColor& background,
 // The background colour that `widget` has now.
 QColor background_of(const QWidget* widget);
 
+// Marks `container` as one that only lays out what it holds, which screen
+// readers pass by (a filler, not a frame as the window is).
+void lay_out(QWidget* container);
+
 // Gives `area` the kit's vertical scrollbar (a CARD slider on a GROUND trough,
 // flat), always shown at its right edge for the full height, no horizontal
 // scrollbar and no frame of its own; returns the scrollbar.

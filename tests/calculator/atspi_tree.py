@@ -1,7 +1,8 @@
 """Reads the calculator's accessible tree over AT-SPI, as a screen reader
 would, once e2e.sh has split 10.0.0.0/22 into /26s: the window, its three
 entries by name, the list of the 16 subnets with its first and last rows, the
-status bar, and that they come in the order the window shows them.
+status bar, that they come in the order the window shows them, and that no
+unnamed frame lies below the window (what only lays out is a filler).
 
 Run with the system python3 (pyatspi), with the session bus of the running
 program in DBUS_SESSION_BUS_ADDRESS. Prints what it found; exits 1 on the
@@ -109,6 +110,13 @@ def check(window):
     if not status.name:
         raise AssertionError("the status bar has no name")
     order.append((f'the status bar "{status.name}"', path))
+
+    # Containers that only lay out are fillers, not frames as the window is.
+    frames = [path for path, node in tree
+              if path and node.getRole() == pyatspi.ROLE_FRAME and not node.name]
+    if frames:
+        raise AssertionError(f"{len(frames)} unnamed frames below the window, the first at "
+                             f"{list(frames[0])}")
 
     for (before, first), (after, second) in zip(order, order[1:]):
         if not first < second:

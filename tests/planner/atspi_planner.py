@@ -4,19 +4,19 @@ keyboard alone (xdotool) drives it, in four steps:
 1. At start, with a fresh per-user folder: the window is a frame named by its
    title; the parent entry is described by the line beside it, the list box by
    its hint; the status bar is named "Ready"; the groups "Tools" and "Results"
-   are panels. The unnamed frames below the window are listed, not checked.
+   are panels; no unnamed frame lies below the window.
 2. A list with a duplicate and an entry inside another, typed into the list
    box and summarised with space on "Summarise": the status tells of both
    findings, which lie in the group "Findings", each one element named by its
-   whole text, with its line links as its only child; Tab from "Export…"
-   takes the first finding, each of its links, the second finding, its link,
-   then the result list.
+   whole text, with its line of links as its only child and each link a
+   link of that line ("Line 3"); Tab from "Export…" takes the first finding,
+   each of its links, the second finding, its link, then the result list.
 3. A list of 2,500 lines, pasted and summarised from the button, which works
    it on a worker thread: the status bar tells of "Working…" once, then of the
    job's status, and the focus lands on the finding of the duplicate.
 4. A parent typed with a prefix length too long: the entry's description
    and the status bar both give the refusal; the corrected parent is
-   described by its line again.
+   described by its line again, and the status bar says "Ready" again.
 
 Run with the system python3 (pyatspi), on the display and the session bus of
 the running program (DISPLAY, DBUS_SESSION_BUS_ADDRESS), with xdotool and
@@ -58,13 +58,13 @@ ROWS = "Blocks"
 OVERLAPS = ("10.0.0.0/25", "10.0.1.0/24", "10.0.0.0/25", "10.0.0.64/26")
 OVERLAPS_SAID = "Summarised into 2 blocks; 2 findings."
 # Each finding's name (severity, title, detail, lines, fix), the name of its
-# line of links, and how many links that line holds.
+# line of links, and the names of the links that line holds.
 FINDINGS = (
     ("Notice: Duplicate entries. Listed more than once: 10.0.0.0/25 on lines 1 and 3. "
-     "Lines 1 and 3. Fix: Remove the duplicate lines.", "Lines 1 and 3", 2),
+     "Lines 1 and 3. Fix: Remove the duplicate lines.", "Lines 1 and 3", ("Line 1", "Line 3")),
     ("Notice: Inside another entry. Already held by a larger entry: 10.0.0.64/26 on line 4, "
      "inside 10.0.0.0/25 on line 1. Line 4. Fix: Remove the lines that a larger entry "
-     "already holds.", "Line 4", 1),
+     "already holds.", "Line 4", ("Line 4",)),
 )
 
 # Step 3: 2,500 ranges, the last a copy of the first. Each splits into 158
@@ -291,14 +291,16 @@ def check_start(window):
                                  f"({Atspi.role_get_name(GROUP_ROLE)}, as Qt 6.4 shows one)")
     summarise = only(tree, f'a button "{SUMMARISE}"', SUMMARISE, (pyatspi.ROLE_PUSH_BUTTON,))
 
-    # Frames below the window with no name: listed for a reader of the log.
+    # No container below the window has the window's role with no name: those
+    # that only lay out are fillers.
     unnamed = [(path, node) for path, node in tree
                if path and node.getRole() == pyatspi.ROLE_FRAME and not node.name]
-    print(f"atspi: {len(unnamed)} unnamed frames below the window:")
-    for path, node in unnamed:
+    if unnamed:
+        path, node = unnamed[0]
         inside = ", ".join(f"{c.getRoleName()} \"{c.name[:30]}\"" if c.name else c.getRoleName()
                            for c in children(node)[:4])
-        print(f"atspi:   {list(path)} holding {inside}")
+        raise AssertionError(f"{len(unnamed)} unnamed frames below the window, the first at "
+                             f"{list(path)} holding {inside}")
     return Parts(window, parent, beside[0], list_box, status, summarise)
 
 
@@ -328,43 +330,40 @@ def check_findings(parts, ear):
     names = [row.name for row in rows]
     if names != [name for name, _, _ in FINDINGS]:
         raise AssertionError(f'the group "Findings" holds {names}, not the two findings')
-    for row, (name, links, _) in zip(rows, FINDINGS):
+    for row, (name, links, each) in zip(rows, FINDINGS):
         inside = [(c.getRoleName(), c.name) for c in children(row)]
         if row.getRole() != pyatspi.ROLE_LABEL or inside != [("label", links)]:
             raise AssertionError(f'the finding "{name[:40]}…" is a {row.getRoleName()} holding '
                                  f'{inside}, not a label holding its links "{links}"')
+        held = [(c.getRole(), c.name) for c in children(children(row)[0])]
+        if held != [(pyatspi.ROLE_LINK, link) for link in each]:
+            raise AssertionError(f'the links "{links}" hold {held}, not the links {list(each)}')
 
-    # From "Export…": each finding, one stop for each of its links, then the rows.
+    # From "Export…": each finding, each of its links, then the rows.
     stops = []
-    for name, links, count in FINDINGS:
-        stops += [(pyatspi.ROLE_LABEL, name)] + [(pyatspi.ROLE_LABEL, links)] * count
+    for name, _, each in FINDINGS:
+        stops += [(pyatspi.ROLE_LABEL, name)] + [(pyatspi.ROLE_LINK, link) for link in each]
     stops.append((pyatspi.ROLE_LIST, ROWS))
     nodes = {node.name: node for _, node in tree}
     tab_to(ear, (pyatspi.ROLE_PUSH_BUTTON, EXPORT), most=3)
     start = len(ear.focus)
     for i, want in enumerate(stops, 1):
-        before, seen = ear.last(), len(ear.focus)
+        before = ear.last()
         press("Tab")
-        if want == before:  # the next link of the same line: no change of focus
-            settle()
-            if len(ear.focus) > seen:
-                raise AssertionError(f'Tab {i} from "{EXPORT}" left {described(before)} for '
-                                     f"{described(ear.last())}: each link is a stop of its own")
-            continue
-        wait(lambda: len(ear.focus) > seen,
-             f'Tab {i} from "{EXPORT}" did not move the focus on from {described(before)}')
-        if ear.last() != want:
-            raise AssertionError(f'Tab {i} from "{EXPORT}" reached {described(ear.last())}, '
-                                 f"not {described(want)}")
+        # Into a line of links, the line has the focus first, then its link.
+        wait(lambda: ear.last() == want,
+             f'Tab {i} from "{EXPORT}" did not move the focus on from {described(before)} to '
+             f"{described(want)}", lambda: f"it reached {described(ear.last())}")
         node = nodes.get(want[1])
         if node is not None and not node.getState().contains(pyatspi.STATE_FOCUSED):
             raise AssertionError(f"{described(want)} told of the focus but is not focused")
     settle()
-    wanted = [s for i, s in enumerate(stops) if i == 0 or s != stops[i - 1]]
-    if ear.focus[start:] != wanted:
-        went = ", ".join(described(s) for s in ear.focus[start:])
-        raise AssertionError(f'from "{EXPORT}" the focus went to {went}, not to '
-                             f'{", ".join(described(s) for s in wanted)}')
+    lines = {(pyatspi.ROLE_LABEL, links) for _, links, _ in FINDINGS}
+    went = [stop for stop in ear.focus[start:] if stop not in lines]
+    if went != stops:
+        raise AssertionError(f'from "{EXPORT}" the focus went to '
+                             f'{", ".join(described(s) for s in ear.focus[start:])}, not to '
+                             f'{", ".join(described(s) for s in stops)}')
     print(f'atspi: Tab from "{EXPORT}" reached {", ".join(described(s) for s in stops)}')
 
 
@@ -456,6 +455,9 @@ def check_refusal(parts, ear):
          f'the corrected parent was not described by its line "{CORRECTED_LINE}"',
          lambda: f'it is described as "{parts.parent.description}", its line is '
                  f'"{parts.parent_line.name}"')
+    wait(lambda: parts.status.name == READY,
+         f'the status bar was not named "{READY}" again once the parent read',
+         lambda: f'it is "{parts.status.name}"')
     print(f'atspi: "{TOO_LONG}" is refused in the description and the status: "{REFUSAL}"')
 
 

@@ -1570,8 +1570,8 @@ TEST_F(PlannerTest, TabTakesTheDocumentsHeadersBeforeItsRows) {
     EXPECT_EQ(view()->table->sort().column, DocColumn::name);
 }
 
-// A screen reader meets the window's parts as named groups, and a status bar
-// that says "Ready" before the first job.
+// A screen reader meets the window's parts as named groups, its layout as
+// fillers, and a status bar that says "Ready" before the first job.
 TEST_F(PlannerTest, ScreenReadersMeetNamedGroupsAndAReadyStatus) {
     EXPECT_EQ(status(), "Ready");
     const auto group = [](QWidget* container) {
@@ -1588,6 +1588,29 @@ TEST_F(PlannerTest, ScreenReadersMeetNamedGroupsAndAReadyStatus) {
     ASSERT_NE(duplicate, nullptr);
     EXPECT_EQ(group(duplicate->parentWidget()), "Findings");
     EXPECT_EQ(status(), "Summarised into 1 block; 1 finding.");
+
+    // Below the window no container is a frame, the window's own role, with
+    // no name: those that only lay out are fillers, which readers pass by.
+    std::vector<QAccessibleInterface*> pending = {
+        QAccessible::queryAccessibleInterface(planner->app.root)};
+    std::vector<std::string> frames;
+    int fillers = 0;
+    for (int walked = 0; !pending.empty() && walked < 5000; ++walked) {
+        QAccessibleInterface* node = pending.back();
+        pending.pop_back();
+        if (node->role() == QAccessible::List) continue;  // its rows
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface* child = node->child(i);
+            if (child == nullptr) continue;
+            if (child->role() == QAccessible::Border && child->text(QAccessible::Name).isEmpty())
+                frames.push_back(child->object() ? child->object()->metaObject()->className()
+                                                 : "?");
+            fillers += child->role() == QAccessible::Client ? 1 : 0;
+            pending.push_back(child);
+        }
+    }
+    EXPECT_EQ(frames, std::vector<std::string>{});
+    EXPECT_GT(fillers, 5);
 }
 
 // The findings of a job come between the tools and the rows in the Tab

@@ -407,3 +407,42 @@ TEST(FindingRow, IsOneNamedStopOfTheKeyboardThatEnterOpens) {
     kit_test::settle();
     EXPECT_EQ(edge(lines), 0);
 }
+
+// Screen readers meet each line link as a link of its own, named by its
+// line, which has the focus while Tab has chosen it and which they can press.
+TEST(FindingRow, LineLinksAreLinksThatScreenReadersFollow) {
+    Window window({900, 600});
+    QPushButton* before = ui::pack(ui::button(window.root, "Before", {}));
+    std::vector<int> lines(45);
+    for (int i = 0; i < 45; ++i)
+        lines[static_cast<std::size_t>(i)] = 3 * i + 1;
+    std::vector<int> opened;
+    QFrame* row = ui::finding_row(window.root, "warning", "Duplicate entries", "Listed twice.", {},
+                                  ui::LineLinks{lines, [&](int line) { opened.push_back(line); }});
+    window.root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.root));
+    auto* links = row->findChild<QLabel*>("line_links");
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(links);
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->text(QAccessible::Name).startsWith("Lines 1, 4, 7, "));
+    // 40 lines named, then the rest in one link.
+    ASSERT_EQ(read->childCount(), 41);
+    EXPECT_EQ(read->child(0)->role(), QAccessible::Link);
+    EXPECT_EQ(read->child(1)->text(QAccessible::Name), "Line 4");
+    EXPECT_EQ(read->child(40)->text(QAccessible::Name), "5 more lines");
+    EXPECT_EQ(read->indexOfChild(read->child(1)), 1);
+    EXPECT_EQ(read->focusChild(), nullptr);
+
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);  // the row
+    QTest::keyClick(row, Qt::Key_Tab);     // its first link
+    QTest::keyClick(links, Qt::Key_Tab);   // the second
+    ASSERT_TRUE(links->hasFocus());
+    ASSERT_NE(read->focusChild(), nullptr);
+    EXPECT_EQ(read->focusChild()->text(QAccessible::Name), "Line 4");
+    EXPECT_TRUE(read->child(1)->state().focused);
+    EXPECT_FALSE(read->child(0)->state().focused);
+
+    read->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(opened, std::vector<int>{7});
+}
