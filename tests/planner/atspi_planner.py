@@ -25,12 +25,18 @@ window never appears.
 """
 
 import dataclasses
+import pathlib
 import subprocess
 import sys
 import time
 
 import pyatspi
 from gi.repository import Atspi, GLib
+
+# The runs' shared module, beside the folders; no bytecode is left in the tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
+from atspi_window import WAIT_SECONDS, check_no_unnamed_frames, children, wait_for_window, walk  # noqa: E402
 
 TITLE = "Tarnwick Address Planner"
 PARENT = "Parent network"
@@ -83,10 +89,8 @@ REFUSAL = "An IPv4 prefix length is 0 to 32, not 33."
 CORRECTED = "10.20.0.0/3"
 CORRECTED_LINE = "0.0.0.0/3  \u00b7  536,870,912 addresses  \u00b7  public"
 
-WAIT_SECONDS = 20  # for the program to show its window on the bus
 STEP_SECONDS = 10  # for the window to answer a key or to end a job
 SETTLE_SECONDS = 0.6  # for a key that moves nothing to show that it did not
-MAX_NODES = 5000  # a tree that never ends is an error, not a hang
 MAX_TABS = 40  # round the whole window
 
 FOCUSED = "object:state-changed:focused"
@@ -190,58 +194,12 @@ def text_of(node):
     return node.queryText().getText(0, -1)
 
 
-def find_window(desktop):
-    """The program's window on the bus, or None while it is not there yet."""
-    for app in desktop:
-        if app is None:
-            continue
-        for window in app:
-            if window is not None and window.name.endswith(TITLE):
-                return window
-    return None
-
-
-def wait_for_window(desktop):
-    deadline = time.monotonic() + WAIT_SECONDS
-    while True:
-        try:
-            window = find_window(desktop)
-            if window is not None:
-                return window
-        except GLib.Error as error:  # the program is still joining the bus
-            print(f"atspi: not yet: {error.message}")
-        if time.monotonic() > deadline:
-            return None
-        time.sleep(0.2)
-
-
-def walk(window):
-    """Every object under the window with its index path, in tree order; the
-    rows of a list are not walked into."""
-    found = []
-    pending = [((), window)]
-    while pending:
-        path, node = pending.pop()
-        found.append((path, node))
-        if len(found) > MAX_NODES:
-            raise AssertionError(f"more than {MAX_NODES} objects under the window")
-        if node.getRole() == pyatspi.ROLE_LIST:
-            continue
-        children = [(path + (i,), node.getChildAtIndex(i)) for i in range(node.childCount)]
-        pending.extend(reversed([c for c in children if c[1] is not None]))
-    return found
-
-
 def only(tree, what, name=None, roles=None):
     nodes = [node for _, node in tree
              if (name is None or node.name == name) and (roles is None or node.getRole() in roles)]
     if len(nodes) != 1:
         raise AssertionError(f"{len(nodes)} objects are {what}, not one")
     return nodes[0]
-
-
-def children(node):
-    return [c for c in (node.getChildAtIndex(i) for i in range(node.childCount)) if c is not None]
 
 
 def tab_to(ear, stop, most=MAX_TABS, key="Tab"):
@@ -291,16 +249,7 @@ def check_start(window):
                                  f"({Atspi.role_get_name(GROUP_ROLE)}, as Qt 6.4 shows one)")
     summarise = only(tree, f'a button "{SUMMARISE}"', SUMMARISE, (pyatspi.ROLE_PUSH_BUTTON,))
 
-    # No container below the window has the window's role with no name: those
-    # that only lay out are fillers.
-    unnamed = [(path, node) for path, node in tree
-               if path and node.getRole() == pyatspi.ROLE_FRAME and not node.name]
-    if unnamed:
-        path, node = unnamed[0]
-        inside = ", ".join(f"{c.getRoleName()} \"{c.name[:30]}\"" if c.name else c.getRoleName()
-                           for c in children(node)[:4])
-        raise AssertionError(f"{len(unnamed)} unnamed frames below the window, the first at "
-                             f"{list(path)} holding {inside}")
+    check_no_unnamed_frames(tree)
     return Parts(window, parent, beside[0], list_box, status, summarise)
 
 
@@ -462,16 +411,10 @@ def check_refusal(parts, ear):
 
 
 def main():
-    # Method calls wait long enough for a program on a loaded machine; the
-    # caller bounds the whole run.
-    Atspi.set_timeout(10000, 15000)
-    desktop = pyatspi.Registry.getDesktop(0)
-    desktop.set_cache_mask(Atspi.Cache.NONE)
-    window = wait_for_window(desktop)
+    window = wait_for_window(lambda name: name.endswith(TITLE))
     if window is None:
         print(f'atspi: no window "{TITLE}" on the accessibility bus within {WAIT_SECONDS} s')
         return 2
-    window.get_application().set_cache_mask(Atspi.Cache.NONE)
     step = "at start"
     try:
         parts = check_start(window)
