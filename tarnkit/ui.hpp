@@ -111,6 +111,9 @@ void set_wrap(QLabel* label, int pixels);
 // Its size follows its packed content.
 QFrame* frame(QWidget* parent, const QColor& background,
               std::optional<QColor> border = std::nullopt);
+// Makes `container` a group called `name` for screen readers ("Results"),
+// where they would meet an unnamed frame.
+void name_group(QWidget* container, const QString& name);
 
 // ---- Keys and help ---------------------------------------------------------
 
@@ -145,6 +148,8 @@ struct Help {
 std::vector<HelpLine> window_keys_help();
 // The keys of every row list of the kit (find, select, copy), as help lines.
 std::vector<HelpLine> row_list_keys_help();
+// The keys of finding rows (Enter on a row, Tab through its line links).
+std::vector<HelpLine> finding_keys_help();
 // Shows the help panel of `window`, made the first time and filled anew each
 // time: a dialog titled "<title> help" with the sections as read-only,
 // selectable text and a Close button. Escape closes it. Gives the panel back.
@@ -217,7 +222,9 @@ std::pair<QFrame*, QPlainTextEdit*> mono_box(QWidget* parent, int height = 14,
 // Marks `entry` refused: its outline turns BAD and `message` shows in BAD,
 // FONT_SUB, right under it, laid over whatever lies there (the window leaves
 // refusal_room() for it), until clear_refusal. Marking it again replaces the
-// message. The outline is the kit's entries' own.
+// message. The outline is the kit's entries' own. Meanwhile the message is
+// the entry's accessible description, and clear_refusal gives back the one
+// it had.
 void show_refusal(QLineEdit* entry, const QString& message);
 void clear_refusal(QLineEdit* entry);
 // The message that marks `entry`; empty while it is not marked.

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "tarnkit/ui.hpp"
+#include "tarnkit/ui_rows.hpp"
 #include "tarnkit/ui_style.hpp"
 
 namespace tarnkit::ui {
@@ -161,14 +162,16 @@ QIcon read_icon(const std::filesystem::path& file) {
     return icon;
 }
 
-// A button that work() holds shows busy_label and is disabled until the last
-// call that holds it has finished.
-void hold(QPushButton* button, const QString& busy_label) {
+// A button that work() holds shows busy_label until the last call that
+// holds it has finished. It stays enabled, so that it keeps the keyboard
+// focus (Qt would move the focus off a disabled button), and its command
+// ignores presses meanwhile (detail::busy). Gives whether it was idle.
+bool hold(QPushButton* button, const QString& busy_label) {
     const int holds = button->property(BUSY_HOLDS).toInt();
     if (holds == 0) button->setProperty(IDLE_TEXT, button->text());
     button->setProperty(BUSY_HOLDS, holds + 1);
-    button->setEnabled(false);
     button->setText(busy_label);
+    return holds == 0;
 }
 
 void release(QPushButton* button) {
@@ -176,10 +179,25 @@ void release(QPushButton* button) {
     button->setProperty(BUSY_HOLDS, std::max(holds, 0));
     if (holds > 0) return;
     button->setText(button->property(IDLE_TEXT).toString());
-    button->setEnabled(true);
+}
+
+// Where the keyboard goes when a job started from `button` has ended: the
+// first finding row or row list after it in the Tab order, or nowhere.
+QWidget* landing(QPushButton* button) {
+    for (QWidget* w = button->nextInFocusChain(); w != nullptr && w != button;
+         w = w->nextInFocusChain()) {
+        const bool lands = detail::is_finding_row(w) || qobject_cast<RowList*>(w) != nullptr;
+        if (lands && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    }
+    return nullptr;
 }
 
 }  // namespace
+
+bool detail::busy(const QPushButton* button) {
+    return button->property(BUSY_HOLDS).toInt() > 0;
+}
 
 // Finish steps reach the UI thread through the mailbox; App's destructor
 // closes it, so that a worker never posts to an object that is gone.
@@ -292,9 +310,7 @@ App::~App() {
 }
 
 void App::say(const QString& text, std::optional<QColor> colour) {
-    status->setText(text);
-    QAccessibleEvent changed(status, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&changed);
+    status->setText(text);  // which tells screen readers of the new name
     QPalette palette = status->palette();
     palette.setColor(QPalette::WindowText, colour.value_or(theme::INK_3));
     status->setPalette(palette);
@@ -336,11 +352,31 @@ std::vector<HelpLine> window_keys_help() {
 void App::work(std::function<std::any()> fn,
                std::function<void(std::any result, std::exception_ptr error)> done,
                QPushButton* button, const QString& busy_label) {
-    if (button) hold(button, busy_label);
-    auto finish = [button = QPointer<QPushButton>(button), done = std::move(done)](
-                      std::any result, std::exception_ptr error) {
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    // Told once, as a job starts from an idle button; put back when the job
+    // ends, unless its end told something else.
+    struct Told {
+        QString text;
+        QColor colour;
+    };
+    std::optional<Told> before;
+    if (button && hold(button, busy_label)) {
+        before = Told{status->text(), status->palette().color(QPalette::WindowText)};
+        say(busy_label);
+    }
+    auto finish = [this, button = QPointer<QPushButton>(button), focus, before, busy_label,
+                   done = std::move(done)](std::any result, std::exception_ptr error) {
         if (button) release(button);
+        QWidget* held = QApplication::focusWidget();
         if (done) done(std::move(result), error);
+        if (before && status->text() == busy_label) say(before->text, before->colour);
+        // Where done put the keyboard, it stays; else it goes back where it
+        // was, or from the button that started the job on to what it showed.
+        if (QApplication::focusWidget() != held) return;
+        QWidget* to = focus.data();
+        if (to != nullptr && to == button.data()) to = landing(button);
+        if (to != nullptr && to != held && to->isVisible() && to->isEnabled())
+            to->setFocus(Qt::OtherFocusReason);
     };
     std::thread([mailbox = _state->mailbox, fn = std::move(fn),
                  finish = std::move(finish)]() mutable {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "tarnkit/ui.hpp"
+#include "tarnkit/ui_pack_layout.hpp"
 #include "tarnkit/ui_style.hpp"
 
 namespace tarnkit::ui {
@@ -56,7 +58,8 @@ constexpr int REFUSAL_GAP = 2;
 // message is cut at the area's edges, as the entry is.
 class RefusalMark : public QObject {
   public:
-    explicit RefusalMark(QLineEdit* entry) : QObject(entry), _entry(entry) {
+    explicit RefusalMark(QLineEdit* entry)
+        : QObject(entry), _entry(entry), _described(entry->accessibleDescription()) {
         setObjectName(QLatin1String(REFUSED));
         _line = label(entry->window(), {}, theme::BAD, theme::FONT_SUB);
         _line->setObjectName(QStringLiteral("refusal"));
@@ -73,7 +76,14 @@ class RefusalMark : public QObject {
     RefusalMark& operator=(const RefusalMark&) = delete;
 
     QString message() const { return _line ? _line->text() : QString(); }
+    // The entry's description before it was refused, which the refusal
+    // stands in for meanwhile.
+    const QString& described() const { return _described; }
     void say(const QString& message) {
+        // Screen readers are told the refusal as the entry's description
+        // (which tells them of the change), since nothing links the line
+        // under it to the entry.
+        _entry->setAccessibleDescription(message);
         if (!_line) return;
         _line->setText(message);
         _place();
@@ -123,6 +133,7 @@ class RefusalMark : public QObject {
     }
 
     QLineEdit* _entry;
+    QString _described;
     QPointer<QLabel> _line;
 };
 
@@ -153,6 +164,36 @@ class MonoText : public QPlainTextEdit {
 
   private:
     int _lines;
+};
+
+// The frame of a text box: a one-pixel LINE border round the text, two
+// pixels of INK while the text has the keyboard focus, as a button shows it
+// (the text is given two pixels of room, so that it keeps its place).
+class TextBoxFrame : public QFrame {
+  public:
+    explicit TextBoxFrame(QWidget* parent) : QFrame(parent) {
+        detail::lay_out(this);
+        detail::set_colours(this, theme::CARD_2);
+        detail::pack_layout(this);
+        setContentsMargins(2, 2, 2, 2);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) update();
+        return QFrame::eventFilter(watched, event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        const QWidget* text = findChild<QPlainTextEdit*>(QString(), Qt::FindDirectChildrenOnly);
+        QPainter painter(this);
+        if (text != nullptr && text->hasFocus()) {
+            painter.setPen(QPen(theme::INK, 2));
+            painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        } else {
+            painter.setPen(theme::LINE);
+            painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        }
+    }
 };
 
 // Set on a label that selects whole values.
@@ -282,7 +323,11 @@ QPushButton* button(QWidget* parent, const QString& text, std::function<void()> 
     // Enter presses it as Space does (a button that is no dialog's default
     // takes Space alone).
     on_enter(result, [result] { result->click(); });
-    if (command) QObject::connect(result, &QPushButton::clicked, result, std::move(command));
+    if (command)
+        QObject::connect(result, &QPushButton::clicked, result,
+                         [result, command = std::move(command)] {
+                             if (!detail::busy(result)) command();
+                         });
     return result;
 }
 
@@ -351,7 +396,10 @@ void show_refusal(QLineEdit* entry, const QString& message) {
 }
 
 void clear_refusal(QLineEdit* entry) {
-    delete mark_of(entry);
+    if (RefusalMark* mark = mark_of(entry)) {
+        entry->setAccessibleDescription(mark->described());
+        delete mark;
+    }
     set_refused(entry, false);
 }
 
@@ -385,8 +433,9 @@ QFrame* mono_frame(QWidget* parent, std::string_view wrap,
         throw std::invalid_argument("Unknown wrap mode \"" + std::string(wrap) +
                                     "\": use none, char or word.");
     }
-    QFrame* box = frame(parent, theme::CARD_2, theme::LINE);
+    auto* box = new TextBoxFrame(parent);
     QPlainTextEdit* text = make(box);
+    text->installEventFilter(box);
     vertical_scrollbar(text);
     text->setFont(theme::qfont(theme::MONO));
     QPalette palette = text->palette();

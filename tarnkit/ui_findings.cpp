@@ -1,14 +1,21 @@
 // Finding rows, the file dialogs and message boxes.
 #include <QAbstractListModel>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <algorithm>
 #include <utility>
 
@@ -16,10 +23,40 @@
 
 #include "tarnkit/ui.hpp"
 #include "tarnkit/ui_findings_evidence.hpp"
+#include "tarnkit/ui_pack_layout.hpp"
 #include "tarnkit/ui_style.hpp"
 
 namespace tarnkit::ui {
 namespace detail {
+
+// A finding row: a frame in CARD, its content packed, that takes the
+// keyboard focus and draws it as a two-pixel INK border round its edge, in
+// the margin that its content leaves, as a button draws its own; so too
+// while one of its line links has the focus (which the label marks itself).
+// A class of its own, so that its accessible interface is the row's from
+// the first.
+class FindingFrame : public QFrame {
+    Q_OBJECT
+  public:
+    explicit FindingFrame(QWidget* parent) : QFrame(parent) {
+        QPalette colours = palette();
+        colours.setColor(QPalette::Window, theme::CARD);
+        setPalette(colours);
+        setAutoFillBackground(true);
+        pack_layout(this);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!hasFocus() && !isAncestorOf(QApplication::focusWidget())) return;
+        QPainter painter(this);
+        painter.setPen(QPen(theme::INK, 2));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+    void focusInEvent(QFocusEvent*) override { update(); }
+    void focusOutEvent(QFocusEvent*) override { update(); }
+};
 
 namespace {
 
@@ -113,14 +150,264 @@ QString line_links(const QString& noun, const std::vector<int>& lines) {
 
 namespace {
 
-// A wrapped line below the top line of a finding row.
-QLabel* row_line(QWidget* parent, const QString& text, const QColor& colour,
-                 const theme::Font& font, int above) {
-    QLabel* line = label(parent, text, colour, font);
+// Puts `line` in a finding row in `colour` and `font`, `above` pixels under
+// the line before it.
+QLabel* row_line(QLabel* line, const QColor& colour, const theme::Font& font, int above) {
+    line->setFont(theme::qfont(font));
+    detail::set_colours(line, detail::background_of(line->parentWidget()), colour);
     set_wrap(line, 760);
     pack(line, {.fill = Fill::x, .anchor = Anchor::w, .padx = {20, 0}, .pady = {above, 0}});
     return line;
 }
+
+QLabel* row_line(QWidget* parent, const QString& text, const QColor& colour,
+                 const theme::Font& font, int above) {
+    return row_line(label(parent, text), colour, font, above);
+}
+
+// A finding's line of line links. Tab into it goes to its first link and
+// Shift+Tab to its last (a label would take the focus with none chosen,
+// a stop where Enter does nothing); Tab moves on from link to link, and
+// Enter follows the chosen one. Screen readers meet each link as a link of
+// its own ("Line 7"), told to have the focus when it is chosen.
+class LinksLine : public QLabel {
+    Q_OBJECT
+  public:
+    struct Link {
+        int start = 0;   // in the line's plain text
+        QString target;  // what linkActivated gives
+        QString name;    // "Line 7", "20 more lines"
+    };
+
+    LinksLine(QWidget* parent, const QString& html, const QString& noun) : QLabel(parent) {
+        setObjectName(QStringLiteral("line_links"));
+        setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        setTextFormat(Qt::RichText);
+        setText(html);
+        setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        QTextDocument document;
+        document.setHtml(html);
+        _plain = document.toPlainText();
+        const QString more = qstring(subnet::noun(2, noun.toLower().toStdString()));
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment part = it.fragment();
+                if (!part.charFormat().isAnchor()) continue;
+                const QString target = part.charFormat().anchorHref();
+                const bool rest = target == QLatin1String(detail::MORE_LINES);
+                _links.push_back({part.position(), target,
+                                  rest ? part.text() + QLatin1Char(' ') + more
+                                       : noun + QLatin1Char(' ') + part.text()});
+            }
+    }
+
+    const QString& plain() const { return _plain; }
+    const std::vector<Link>& links() const { return _links; }
+    // The link that Enter would follow, while the line has the focus; else -1.
+    int chosen() const {
+        if (!hasFocus()) return -1;
+        const int at = selectionStart();
+        for (std::size_t i = 0; i < _links.size(); ++i)
+            if (_links[i].start == at) return static_cast<int>(i);
+        return -1;
+    }
+    void follow(int index) {
+        if (index >= 0 && index < std::ssize(_links)) emit linkActivated(_links[index].target);
+    }
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QLabel::focusInEvent(event);
+        update_row();
+        const bool forward = event->reason() == Qt::TabFocusReason;
+        if (!forward && event->reason() != Qt::BacktabFocusReason) return;
+        // From the edge the focus came from, on to the nearest link.
+        setSelection(forward ? 0 : static_cast<int>(_plain.size()), 0);
+        focusNextPrevChild(forward);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QLabel::focusOutEvent(event);
+        update_row();
+    }
+    bool focusNextPrevChild(bool next) override {
+        const bool moved = QLabel::focusNextPrevChild(next);
+        // Told after Qt tells that the line has the focus, when it comes.
+        if (hasFocus())
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (const int link = chosen(); link >= 0) {
+                        QAccessibleEvent event(this, QAccessible::Focus);
+                        event.setChild(link);
+                        QAccessible::updateAccessibility(&event);
+                    }
+                },
+                Qt::QueuedConnection);
+        return moved;
+    }
+
+  private:
+    // The row draws the focus while the line has it.
+    void update_row() {
+        for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget())
+            if (auto* row = qobject_cast<detail::FindingFrame*>(w)) return row->update();
+    }
+
+    QString _plain;
+    std::vector<Link> _links;
+};
+
+// One link of a line of line links as a screen reader meets it, which it can
+// follow (press).
+class LinkAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+  public:
+    LinkAccessible(LinksLine* line, int index) : _line(line), _index(index) {}
+
+    const LinksLine* line() const { return _line; }
+    int index() const { return _index; }
+
+    bool isValid() const override {
+        return _line != nullptr && _index < std::ssize(_line->links());
+    }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override {
+        return _line != nullptr ? _line->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(_line.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text type) const override {
+        return isValid() && type == QAccessible::Name ? _line->links()[_index].name : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    // The line's: a label tells no place of its links.
+    QRect rect() const override {
+        return isValid() ? QRect(_line->mapToGlobal(QPoint(0, 0)), _line->size()) : QRect();
+    }
+    QAccessible::Role role() const override { return QAccessible::Link; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) return state;
+        state.focusable = true;
+        state.linked = true;
+        state.focused = _line->chosen() == _index;
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override {
+        if (isValid() && action == pressAction()) _line->follow(_index);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+  private:
+    QPointer<LinksLine> _line;
+    int _index;
+};
+
+// A line of line links as a screen reader meets it: named by its text, with
+// a link for each of its links.
+class LinksAccessible : public QAccessibleWidget {
+  public:
+    explicit LinksAccessible(LinksLine* line) : QAccessibleWidget(line, QAccessible::StaticText) {}
+    ~LinksAccessible() override {
+        for (const QAccessible::Id id : _made)
+            if (id != 0) QAccessible::deleteAccessibleInterface(id);
+    }
+    LinksAccessible(const LinksAccessible&) = delete;
+    LinksAccessible& operator=(const LinksAccessible&) = delete;
+
+    QString text(QAccessible::Text type) const override {
+        if (type == QAccessible::Name && line()->accessibleName().isEmpty()) return line()->plain();
+        return QAccessibleWidget::text(type);
+    }
+    int childCount() const override { return static_cast<int>(line()->links().size()); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        _made.resize(line()->links().size());
+        QAccessible::Id& id = _made[static_cast<std::size_t>(index)];
+        if (id == 0)
+            id = QAccessible::registerAccessibleInterface(new LinkAccessible(line(), index));
+        return QAccessible::accessibleInterface(id);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto* link = dynamic_cast<const LinkAccessible*>(child);
+        return link != nullptr && link->line() == line() ? link->index() : -1;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return child(line()->chosen()); }
+
+  private:
+    LinksLine* line() const { return static_cast<LinksLine*>(widget()); }
+
+    mutable std::vector<QAccessible::Id> _made;
+};
+
+// A finding row as a screen reader meets it: one element, named by all that
+// the row says, whose only child is its line of line links (the dot, the
+// title and the other lines are in its name).
+class FindingAccessible : public QAccessibleWidget {
+  public:
+    explicit FindingAccessible(QWidget* row) : QAccessibleWidget(row, QAccessible::StaticText) {}
+    int childCount() const override { return links() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        QLabel* line = links();
+        return index == 0 && line ? QAccessible::queryAccessibleInterface(line) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && links() && child->object() == links() ? 0 : -1;
+    }
+
+  private:
+    QLabel* links() const { return widget()->findChild<QLabel*>(QStringLiteral("line_links")); }
+};
+
+QAccessibleInterface* finding_accessible(const QString& class_name, QObject* object) {
+    if (class_name == QLatin1String(detail::FindingFrame::staticMetaObject.className()))
+        return new FindingAccessible(static_cast<QWidget*>(object));
+    if (class_name == QLatin1String(LinksLine::staticMetaObject.className()))
+        return new LinksAccessible(static_cast<LinksLine*>(object));
+    return nullptr;
+}
+
+// `text` as a sentence: with a full stop, unless it ends in a mark of its own.
+QString sentence(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return {};
+    static const QString marks = QStringLiteral(".!?\u2026:");
+    return marks.contains(trimmed.back()) ? trimmed : trimmed + QLatin1Char('.');
+}
+
+}  // namespace
+
+namespace detail {
+
+bool is_finding_row(const QWidget* widget) {
+    return qobject_cast<const FindingFrame*>(widget) != nullptr;
+}
+
+QString finding_name(const QString& severity, const QString& title, const QString& detail,
+                     const QString& evidence, const QString& fix) {
+    QStringList parts;
+    const QString word = severity.trimmed();
+    if (!word.isEmpty()) parts << word.left(1).toUpper() + word.mid(1).toLower() + QLatin1Char(':');
+    for (const QString& part : {title, detail, evidence})
+        if (const QString said = sentence(part); !said.isEmpty()) parts << said;
+    if (const QString said = sentence(fix); !said.isEmpty())
+        parts << QStringLiteral("Fix: ") + said;
+    return parts.join(QLatin1Char(' '));
+}
+
+}  // namespace detail
+
+namespace {
 
 // The rows of the dialog of a finding's lines: "Line 7", one a row, in the
 // order of the finding; made as the list view asks for them.
@@ -145,14 +432,20 @@ class LinesModel : public QAbstractListModel {
     LineLinks _links;
 };
 
-// The top line, the detail, the evidence that `evidence` adds, and the fix.
+// The top line, the detail, the evidence that `evidence` adds (and gives as
+// text), and the fix; Enter on the row runs `enter`, when given.
 QFrame* build_row(QWidget* parent, const QString& severity, const QString& title,
                   const QString& detail, const QString& fix,
-                  const std::function<void(QWidget* content)>& evidence) {
+                  const std::function<QString(QWidget* content)>& evidence,
+                  std::function<void()> enter = {}) {
+    // Before the row is made: a screen reader asks for its interface as soon
+    // as it is named.
+    static const bool factory = (QAccessible::installFactory(finding_accessible), true);
+    (void)factory;
     const auto found = theme::SEVERITY.find(severity.toStdString());
     const QColor colour = found != theme::SEVERITY.end() ? found->second : theme::INK_3;
 
-    QFrame* row = pack(frame(parent, theme::CARD), {.fill = Fill::x, .padx = 1, .pady = 1});
+    QFrame* row = pack(new detail::FindingFrame(parent), {.fill = Fill::x, .padx = 1, .pady = 1});
     QFrame* content = pack(frame(row, theme::CARD), {.fill = Fill::x, .padx = 14, .pady = 10});
 
     QFrame* top = pack(frame(content, theme::CARD), {.fill = Fill::x});
@@ -162,10 +455,12 @@ QFrame* build_row(QWidget* parent, const QString& severity, const QString& title
     pack(label(top, severity.toUpper(), colour, theme::MONO_S), {.side = Side::right});
 
     row_line(content, detail, theme::INK_2, theme::FONT_SUB, 4);
-    evidence(content);
+    const QString evidence_said = evidence(content);
     if (!fix.isEmpty()) {
         row_line(content, QStringLiteral("Fix: ") + fix, theme::GOOD, theme::FONT_SUB, 3);
     }
+    row->setAccessibleName(detail::finding_name(severity, title, detail, evidence_said, fix));
+    if (enter) on_enter(row, std::move(enter));
     return row;
 }
 
@@ -174,21 +469,19 @@ QFrame* build_row(QWidget* parent, const QString& severity, const QString& title
 QFrame* finding_row(QWidget* parent, const QString& severity, const QString& title,
                     const QString& detail, const QString& fix, const QVariant& evidence) {
     return build_row(parent, severity, title, detail, fix, [&](QWidget* content) {
-        if (const QString text = detail::evidence_text(evidence); !text.isEmpty()) {
-            row_line(content, text, theme::CYAN, theme::MONO_S, 3);
-        }
+        const QString text = detail::evidence_text(evidence);
+        if (!text.isEmpty()) row_line(content, text, theme::CYAN, theme::MONO_S, 3);
+        return text;
     });
 }
 
 QFrame* finding_row(QWidget* parent, const QString& severity, const QString& title,
                     const QString& detail, const QString& fix, const LineLinks& links) {
-    return build_row(parent, severity, title, detail, fix, [&](QWidget* content) {
-        if (links.lines.empty()) return;
-        QLabel* line = row_line(content, {}, theme::CYAN, theme::MONO_S, 3);
-        line->setObjectName(QStringLiteral("line_links"));
-        line->setTextFormat(Qt::RichText);
-        line->setText(detail::line_links(links.noun, links.lines));
-        line->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    const auto evidence = [&](QWidget* content) -> QString {
+        if (links.lines.empty()) return {};
+        auto* line =
+            new LinksLine(content, detail::line_links(links.noun, links.lines), links.noun);
+        row_line(line, theme::CYAN, theme::MONO_S, 3);
         QObject::connect(
             line, &QLabel::linkActivated, line,
             [line, title, links, dialog = QPointer<QWidget>()](const QString& target) mutable {
@@ -204,7 +497,19 @@ QFrame* finding_row(QWidget* parent, const QString& severity, const QString& tit
                 if (read && index < links.lines.size() && links.open)
                     links.open(links.lines[index]);
             });
-    });
+        return line->plain();
+    };
+    std::function<void()> enter;
+    if (!links.lines.empty() && links.open)
+        enter = [open = links.open, first = links.lines.front()] { open(first); };
+    return build_row(parent, severity, title, detail, fix, evidence, std::move(enter));
+}
+
+std::vector<HelpLine> finding_keys_help() {
+    return {
+        {QStringLiteral("Enter"), QStringLiteral("On a finding: show its first line")},
+        {QStringLiteral("Tab, Enter"),
+         QStringLiteral("Past a finding: go through its lines one by one; show the one chosen")}};
 }
 
 QWidget* lines_dialog(QWidget* parent, const QString& title, const LineLinks& links) {
@@ -332,3 +637,5 @@ bool ask_discard(const QString& title, const QString& text) {
 }
 
 }  // namespace tarnkit::ui
+
+#include "ui_findings.moc"

@@ -1,4 +1,4 @@
-// Private to the window kit: the evidence line of a finding row.
+// Private to the window kit: the evidence line and the name of a finding row.
 #pragma once
 
 #include <QString>
@@ -23,5 +23,11 @@ inline constexpr const char* MORE_LINES = "more";
 // 5 more": each number a link whose target is its index in `lines`, and "N
 // more" a link to MORE_LINES. Empty for no lines.
 QString line_links(const QString& noun, const std::vector<int>& lines);
+
+// The accessible name of a finding row, all that it shows as sentences:
+// "Warning: Overlapping entries. Lines 3 and 7 share 10.0.0.128/25. Lines 3
+// and 7. Fix: Remove one." (`evidence` as the row shows it, links as text).
+QString finding_name(const QString& severity, const QString& title, const QString& detail,
+                     const QString& evidence, const QString& fix);
 
 }  // namespace tarnkit::ui::detail

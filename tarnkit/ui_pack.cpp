@@ -1,4 +1,6 @@
 // Placement: the Tk packer and grid on top of Qt's layouts, and plain frames.
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
@@ -12,6 +14,7 @@
 
 #include "tarnkit/ui.hpp"
 #include "tarnkit/ui_pack_layout.hpp"
+#include "tarnkit/ui_style.hpp"
 
 namespace tarnkit::ui {
 namespace detail {
@@ -340,7 +343,45 @@ class KitFrame : public QFrame {
     std::optional<QColor> _border;
 };
 
+// Set on a container that name_group made a group, and on one that only lays
+// out what it holds.
+constexpr const char* GROUP = "tarnkit_group";
+constexpr const char* LAYOUT = "tarnkit_layout";
+
+// A named group is a group for screen readers; a container that only lays
+// out is a filler, which they pass by, not a frame as the window is.
+QAccessibleInterface* container_accessible(const QString&, QObject* object) {
+    if (!object->isWidgetType()) return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (widget->property(GROUP).toBool())
+        return new QAccessibleWidget(widget, QAccessible::Grouping);
+    if (widget->property(LAYOUT).toBool())
+        return new QAccessibleWidget(widget, QAccessible::Client);
+    return nullptr;
+}
+
+void install_container_accessible() {
+    static const bool installed = (QAccessible::installFactory(container_accessible), true);
+    (void)installed;
+}
+
 }  // namespace
+
+void detail::lay_out(QWidget* container) {
+    install_container_accessible();
+    container->setProperty(LAYOUT, true);
+}
+
+void name_group(QWidget* container, const QString& name) {
+    install_container_accessible();
+    container->setProperty(GROUP, true);
+    // Qt makes a frame's interface as soon as it is shown: forget one made
+    // before, so that the next one is the group's.
+    QAccessibleInterface* met = QAccessible::queryAccessibleInterface(container);
+    if (met != nullptr && met->role() != QAccessible::Grouping)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(met));
+    container->setAccessibleName(name);
+}
 
 QWidget* pack(QWidget* widget, const PackOptions& options) {
     detail::pack_layout(parent_of(widget))->pack(widget, options);
@@ -394,6 +435,7 @@ void set_wrap(QLabel* label, int pixels) {
 
 QFrame* frame(QWidget* parent, const QColor& background, std::optional<QColor> border) {
     auto* result = new KitFrame(parent, border);
+    detail::lay_out(result);
     QPalette palette = result->palette();
     palette.setColor(QPalette::Window, background);
     result->setPalette(palette);

@@ -589,15 +589,35 @@ void RowList::_ensure_selection_size() {
     }
 }
 
+// At most this many rows that lose their selection at once are told of one
+// by one; more are told as a change of the list's selection.
+constexpr int TOLD_ONE_BY_ONE = 64;
+
+std::vector<int> RowList::_few_selected() const {
+    std::vector<int> rows;
+    if (_selected_count > TOLD_ONE_BY_ONE) return rows;
+    for (std::size_t i = 0; i < _selected.size() && std::ssize(rows) < _selected_count; ++i)
+        if (_selected[i]) rows.push_back(static_cast<int>(i));
+    return rows;
+}
+
+void RowList::_tell_deselected(const std::vector<int>& were) {
+    for (const int row : were)
+        if (!is_selected(row)) _notify(QAccessible::SelectionRemove, row);
+}
+
 void RowList::_select_range(int from, int to, bool keep) {
     _ensure_selection_size();
+    const std::vector<int> were = _few_selected();
+    const bool many = _selected_count > TOLD_ONE_BY_ONE;
     if (from > to) std::swap(from, to);
     if (!keep) std::fill(_selected.begin(), _selected.end(), false);
     std::fill(_selected.begin() + from, _selected.begin() + to + 1, true);
     _selected_count = static_cast<int>(std::count(_selected.begin(), _selected.end(), true));
     update();
     emit selection_changed();
-    if (from == to && !keep)
+    _tell_deselected(were);
+    if (from == to && !keep && !many)
         _notify(QAccessible::Selection, from);
     else
         _notify(QAccessible::SelectionWithin);
@@ -610,20 +630,22 @@ void RowList::select_all() {
 
 void RowList::clear_selection() {
     _ensure_selection_size();
+    const std::vector<int> were = _few_selected();
     std::fill(_selected.begin(), _selected.end(), false);
     _selected_count = 0;
     update();
     emit selection_changed();
+    _tell_deselected(were);
     _notify(QAccessible::SelectionWithin);
 }
 
-void RowList::_set_current(int row) {
+void RowList::_set_current(int row, bool tell) {
     if (row == _current) return;
     if (_current >= 0) update(_row_rect(_current));
     _current = row;
     if (row >= 0) update(_row_rect(row));
     emit current_row_changed(row);
-    if (hasFocus() && row >= 0) _notify(QAccessible::Focus, row);
+    if (tell && hasFocus() && row >= 0) _notify(QAccessible::Focus, row);
 }
 
 void RowList::set_current_row(int row) {
@@ -777,10 +799,18 @@ void RowList::keyPressEvent(QKeyEvent* event) {
 void RowList::focusInEvent(QFocusEvent* event) {
     // The keyboard starts where the eye is: at a row in view.
     if (row_count() > 0 && (_current < 0 || !visibleRegion().intersects(_row_rect(_current))))
-        _set_current(_first_row_in_view());
+        _set_current(_first_row_in_view(), false);
     else if (_current >= 0)
         update(_row_rect(_current));
     QWidget::focusInEvent(event);
+    // Qt tells screen readers that the list has the focus once this event
+    // is over; the current row's focus, told after that, is what they read.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus() && _current >= 0) _notify(QAccessible::Focus, _current);
+        },
+        Qt::QueuedConnection);
 }
 
 void RowList::focusOutEvent(QFocusEvent* event) {

@@ -228,7 +228,13 @@ class RowList : public QWidget {
     void _paint_row(QPainter& painter, int row, const std::vector<std::pair<int, int>>& places);
     void _move_current(int row, Qt::KeyboardModifiers modifiers);
     void _select_range(int from, int to, bool keep);
-    void _set_current(int row);
+    // Makes `row` current; told to screen readers as the focused item when
+    // `tell` and the list has the focus.
+    void _set_current(int row, bool tell = true);
+    // The selected rows when few enough to tell of one by one, else none;
+    // and telling screen readers which of `were` lost their selection.
+    std::vector<int> _few_selected() const;
+    void _tell_deselected(const std::vector<int>& were);
     int _rows_per_page() const;
     int _first_row_in_view() const;
     void _put_on_clipboard(const QString& text, int rows);

@@ -10,6 +10,7 @@ class QAbstractScrollArea;
 class QScrollArea;
 class QFrame;
 class QPlainTextEdit;
+class QPushButton;
 class QScrollBar;
 class QWidget;
 
@@ -21,6 +22,10 @@ void set_colours(QWidget* widget, const QColor& background,
 
 // The background colour that `widget` has now.
 QColor background_of(const QWidget* widget);
+
+// Marks `container` as one that only lays out what it holds, which screen
+// readers pass by (a filler, not a frame as the window is).
+void lay_out(QWidget* container);
 
 // Gives `area` the kit's vertical scrollbar (a CARD slider on a GROUND trough,
 // flat), always shown at its right edge for the full height, no horizontal
@@ -44,5 +49,11 @@ int mono_height(const QPlainTextEdit* text, int lines);
 // "none", "char" and "word", before anything is made.
 QFrame* mono_frame(QWidget* parent, std::string_view wrap,
                    const std::function<QPlainTextEdit*(QFrame* box)>& make);
+
+// Whether App::work holds `button` now: it shows its busy label, keeps the
+// focus, and its command ignores presses.
+bool busy(const QPushButton* button);
+// Whether `widget` is a finding row (finding_row).
+bool is_finding_row(const QWidget* widget);
 
 }  // namespace tarnkit::ui::detail

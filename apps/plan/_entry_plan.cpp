@@ -55,6 +55,8 @@ void set_ink(QLabel* label, const QColor& colour) {
 constexpr qsizetype WORKER_LINES = 2000;
 
 const QString DEFAULT_PARENT = QStringLiteral("10.0.0.0/16");
+// The status line of a window that has nothing to tell.
+const QString READY = QStringLiteral("Ready");
 const QString DEFAULT_LIST = QStringLiteral(
     "Office 500\n"
     "Guest Wi-Fi 250\n"
@@ -81,6 +83,14 @@ QString list_hint(Job job) {
                        "name and a network (DMZ 10.0.5.0/24).") +
                    comments;
     }
+}
+
+// Shows the hint of `job` in the list box while it is empty, and gives it as
+// the box's description, which screen readers read whether or not it is
+// empty (they are not given a placeholder).
+void show_hint(QPlainTextEdit* list, Job job) {
+    list->setPlaceholderText(list_hint(job));
+    list->setAccessibleDescription(list_hint(job));
 }
 
 // What a refusal of a line adds when the line reads as the other kind of
@@ -283,6 +293,8 @@ ui::Help planner_help(const Planner& planner, const std::optional<fs::path>& fol
     for (const UndoKey& step : UNDO_KEYS)
         keys.push_back({ui::keys_text(undo_keys(step)), s(step.what)});
     keys.push_back({s("Tab, Shift+Tab"), s("Go to the next control, or the one before")});
+    for (const ui::HelpLine& line : ui::finding_keys_help())
+        keys.push_back(line);
     for (const ui::HelpLine& line : ui::row_list_keys_help())
         keys.push_back(line);
     for (const ui::HelpLine& line : ui::window_keys_help())
@@ -427,7 +439,7 @@ Planner::Planner(const fs::path& session)
     auto [box, text] = ui::numbered_box(app.body, 9, "none");
     list = _state->lines = text;
     list->setAccessibleName(QStringLiteral("Requests or entries"));
-    list->setPlaceholderText(list_hint(Job::plan));
+    show_hint(list, Job::plan);
     QPalette palette = list->palette();
     palette.setColor(QPalette::PlaceholderText, theme::INK_3);
     list->setPalette(palette);
@@ -438,6 +450,7 @@ Planner::Planner(const fs::path& session)
 
     QFrame* tools =
         ui::pack(ui::frame(app.body, theme::GROUND), {.fill = Fill::x, .pady = Pad{10, 0}});
+    ui::name_group(tools, QStringLiteral("Tools"));
     QFrame* buttons = ui::pack(ui::frame(tools, theme::GROUND), {.side = Side::right});
     const auto add = [&](const QString& text, void (Planner::*job)(), bool primary = false) {
         return ui::pack(ui::button(
@@ -483,6 +496,7 @@ Planner::Planner(const fs::path& session)
 
     extra.pack({.fill = Fill::both, .expand = true, .pady = Pad{14, 0}});
     extra.inner->setObjectName(QStringLiteral("results"));
+    ui::name_group(extra.inner, QStringLiteral("Results"));
     // Made first, the results area is moved after the tools, so that screen
     // readers meet the window's parts in the order shown.
     extra.outer->raise();
@@ -502,6 +516,7 @@ Planner::Planner(const fs::path& session)
         if (!session.empty()) _state->claim = SessionClaim::take(session);
         if (!_state->claim) _state->claim = SessionClaim::first_free(*_state->folder);
     }
+    app.say(READY);
     _restore();
     parent->setFocus(Qt::OtherFocusReason);
 }
@@ -548,14 +563,21 @@ void Planner::free_space() {
 }
 
 void Planner::_describe_parent() {
+    // The line beside the entry is the entry's description for screen
+    // readers, which nothing else links to it (a refusal stands in for it).
+    const QString refused = ui::refusal(parent);
     try {
         _state->parent_line->setText(parent_line(parent->text()));
         set_ink(_state->parent_line, theme::INK_2);
         ui::clear_refusal(parent);
+        parent->setAccessibleDescription(_state->parent_line->text());
+        // Mended, the refusal is no longer told as the window's state.
+        if (!refused.isEmpty() && app.status->text() == refused) app.say(READY);
     } catch (const tarnkit::InputError& error) {
+        const QString message = QString::fromUtf8(error.what());
         _state->parent_line->clear();
-        ui::show_refusal(parent, QString::fromUtf8(error.what()));
-        app.say(QString::fromUtf8(error.what()), theme::BAD);
+        ui::show_refusal(parent, message);
+        app.say(message, theme::BAD);
     }
 }
 
@@ -566,7 +588,7 @@ void Planner::_show_line(int line) {
 
 void Planner::_used(Job job) {
     _state->last_job = job;
-    list->setPlaceholderText(list_hint(job));
+    show_hint(list, job);
 }
 
 void Planner::_refused(const QString& message, Job job) {
@@ -639,8 +661,13 @@ void Planner::_show(PlanAnswer answer) {
     extra.clear();
     _state->last = std::make_shared<const PlanAnswer>(std::move(answer));
     const PlanAnswer& shown = *_state->last;
+    QFrame* findings = nullptr;
+    if (!shown.findings().empty()) {
+        findings = ui::pack(ui::frame(extra.inner, theme::GROUND), {.fill = Fill::x});
+        ui::name_group(findings, QStringLiteral("Findings"));
+    }
     for (const tarnkit::plan::Finding& f : shown.findings()) {
-        ui::finding_row(extra.inner, ui::qstring(f.severity), ui::qstring(f.title),
+        ui::finding_row(findings, ui::qstring(f.severity), ui::qstring(f.title),
                         ui::qstring(f.detail),
                         ui::qstring(tarnkit::plan::finding_about(f.kind).fix),
                         ui::LineLinks{f.lines, [this](int line) { _show_line(line); }});
@@ -994,6 +1021,7 @@ void Planner::_show_document() {
     _state->shown = Job::none;
     _state->findings = ui::pack(ui::frame(extra.inner, theme::GROUND), {.fill = Fill::x});
     _state->findings->setObjectName(QStringLiteral("findings"));
+    ui::name_group(_state->findings, QStringLiteral("Findings"));
     _show_findings();
     _state->view = ui::pack(new DocumentView(&_state->model, extra.inner), {.fill = Fill::x});
     ui::set_tip(_state->view->table, QString::fromUtf8(TIPS.document));
@@ -1010,10 +1038,17 @@ void Planner::_show_findings() {
     QFrame* frame = _state->findings;
     if (!frame) return;
     ui::clear(frame);
-    for (const plan::Finding& f : _state->model.findings())
-        ui::finding_row(frame, ui::qstring(f.severity), ui::qstring(f.title), ui::qstring(f.detail),
-                        ui::qstring(plan::finding_about(f.kind).fix),
-                        ui::qstring(tarnkit::report::lines_text(f.lines, 40, "Block")));
+    // Made anew after the view, the rows still come before it in the Tab
+    // order, as they are shown: right after the tools.
+    QWidget* before = _state->export_button;
+    for (const plan::Finding& f : _state->model.findings()) {
+        QFrame* row =
+            ui::finding_row(frame, ui::qstring(f.severity), ui::qstring(f.title),
+                            ui::qstring(f.detail), ui::qstring(plan::finding_about(f.kind).fix),
+                            ui::qstring(tarnkit::report::lines_text(f.lines, 40, "Block")));
+        QWidget::setTabOrder(before, row);
+        before = row;
+    }
 }
 
 void Planner::_document_changed() {

@@ -172,7 +172,10 @@ std::string PlanAnswer::totals() const {
 }
 
 std::string PlanAnswer::summary() const {
-    return std::visit([](const auto& a) { return summary_of(a); }, value);
+    std::string text = std::visit([](const auto& a) { return summary_of(a); }, value);
+    if (findings().empty()) return text;
+    text.pop_back();  // its full stop, after which the findings are counted
+    return text + "; " + subnet::counted(findings().size(), "finding") + ".";
 }
 
 std::string_view PlanAnswer::export_name() const {

@@ -52,7 +52,8 @@ struct PlanAnswer {
     std::span<const tarnkit::ip::Network> blocks() const;
     // The line above the table: "196,581 blocks, 1,234,567,890 addresses".
     std::string totals() const;
-    // The status line's confirmation.
+    // The status line's confirmation, with the number of findings when there
+    // are any: "Summarised into 3 blocks; 2 findings."
     std::string summary() const;
     // The name an export is offered under: "plan.csv" or "summary.csv".
     std::string_view export_name() const;

@@ -1,18 +1,24 @@
 """Reads the calculator's accessible tree over AT-SPI, as a screen reader
 would, once e2e.sh has split 10.0.0.0/22 into /26s: the window, its three
 entries by name, the list of the 16 subnets with its first and last rows, the
-status bar, and that they come in the order the window shows them.
+status bar, that they come in the order the window shows them, and that no
+unnamed frame lies below the window (what only lays out is a filler).
 
 Run with the system python3 (pyatspi), with the session bus of the running
 program in DBUS_SESSION_BUS_ADDRESS. Prints what it found; exits 1 on the
 first difference, 2 when the window never appears.
 """
 
+import pathlib
 import sys
-import time
 
 import pyatspi
-from gi.repository import Atspi, GLib
+from gi.repository import GLib
+
+# The runs' shared module, beside the folders; no bytecode is left in the tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
+from atspi_window import WAIT_SECONDS, check_no_unnamed_frames, wait_for_window, walk  # noqa: E402
 
 WINDOW = "Tarnwick Subnet Calculator"
 ENTRIES = ("Network", "New prefix length", "Number of hosts")
@@ -22,51 +28,6 @@ FIRST_ROW = "10.0.0.0/26, 10.0.0.1 to 10.0.0.62, 62 usable"
 LAST_ROW = "10.0.3.192/26, 10.0.3.193 to 10.0.3.254, 62 usable"
 # The CIDR of the description above the tools.
 DESCRIPTION = "10.0.0.0/22"
-
-WAIT_SECONDS = 20  # for the program to show its window on the bus
-MAX_NODES = 5000  # a tree that never ends is an error, not a hang
-
-
-def find_window(desktop):
-    """The program's window on the bus, or None while it is not there yet."""
-    for app in desktop:
-        if app is None:
-            continue
-        for window in app:
-            if window is not None and window.name == WINDOW:
-                return window
-    return None
-
-
-def wait_for_window(desktop):
-    deadline = time.monotonic() + WAIT_SECONDS
-    while True:
-        try:
-            window = find_window(desktop)
-            if window is not None:
-                return window
-        except GLib.Error as error:  # the program is still joining the bus
-            print(f"atspi: not yet: {error.message}")
-        if time.monotonic() > deadline:
-            return None
-        time.sleep(0.2)
-
-
-def walk(window):
-    """Every object under the window with its index path, in tree order; the
-    rows of a list are not walked into."""
-    found = []
-    pending = [((), window)]
-    while pending:
-        path, node = pending.pop()
-        found.append((path, node))
-        if len(found) > MAX_NODES:
-            raise AssertionError(f"more than {MAX_NODES} objects under the window")
-        if node.getRole() == pyatspi.ROLE_LIST:
-            continue
-        children = [(path + (i,), node.getChildAtIndex(i)) for i in range(node.childCount)]
-        pending.extend(reversed([c for c in children if c[1] is not None]))
-    return found
 
 
 def only(nodes, what):
@@ -110,6 +71,8 @@ def check(window):
         raise AssertionError("the status bar has no name")
     order.append((f'the status bar "{status.name}"', path))
 
+    check_no_unnamed_frames(tree)
+
     for (before, first), (after, second) in zip(order, order[1:]):
         if not first < second:
             raise AssertionError(
@@ -119,12 +82,7 @@ def check(window):
 
 
 def main():
-    # Method calls wait long enough for a program on a loaded machine; the
-    # caller bounds the whole run.
-    Atspi.set_timeout(10000, 15000)
-    desktop = pyatspi.Registry.getDesktop(0)
-    desktop.set_cache_mask(Atspi.Cache.NONE)
-    window = wait_for_window(desktop)
+    window = wait_for_window(lambda name: name == WINDOW)
     if window is None:
         print(f'atspi: no window "{WINDOW}" on the accessibility bus within {WAIT_SECONDS} s')
         return 2

@@ -70,13 +70,21 @@ xdotool mousemove --window "$window" 100 83 click 2
 sleep 0.5
 
 # A right-click on the description between its values offers "Copy all".
-xdotool mousemove --window "$window" 720 250 click 3
-sleep 0.5
-xdotool key --delay 60 Down Return
-sleep 0.3
-copied=$(clipboard)
-grep -qx 'CIDR: 10.0.0.0/22' <<<"$copied" && grep -qx 'Total addresses: 1,024' <<<"$copied" ||
-    fail "the description of the pasted network was not copied (clipboard: ${copied:0:200})"
+# On a loaded machine the paste may not have been described yet: the copy
+# is tried again, for up to 10 s.
+pasted_copied() {
+    grep -qx 'CIDR: 10.0.0.0/22' <<<"$copied" && grep -qx 'Total addresses: 1,024' <<<"$copied"
+}
+for _ in $(seq 10); do
+    xdotool mousemove --window "$window" 720 250 click 3
+    sleep 0.5
+    xdotool key --delay 60 Down Return
+    sleep 0.3
+    copied=$(clipboard)
+    pasted_copied && break
+    sleep 0.2
+done
+pasted_copied || fail "the description of the pasted network was not copied (clipboard: ${copied:0:200})"
 
 # Back in the entry, Tab past "Calculate" and the new-prefix entry ("26") to
 # "Split" and press it.

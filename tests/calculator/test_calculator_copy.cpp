@@ -326,7 +326,8 @@ TEST_F(CalculatorTest, RowCopyWritesCountsInPlainDigits) {
                           "ffff:ffff\t19807040628566084398385987584"));
 }
 
-// Screen readers find the rows as a list of items named by their texts.
+// Screen readers find the rows as a list of items named by their texts, and
+// Tab into the list takes them to its current row.
 TEST_F(CalculatorTest, SplitListIsAListForScreenReaders) {
     calc.entry->setText(u("10.0.0.0/8"));
     calc.new_prefix->setText(u("24"));
@@ -342,6 +343,14 @@ TEST_F(CalculatorTest, SplitListIsAListForScreenReaders) {
     EXPECT_EQ(rows->child(65535)->text(QAccessible::Name),
               u("10.255.255.0/24, 10.255.255.1 to 10.255.255.254, 254 usable"));
     EXPECT_EQ(rows->child(65535)->role(), QAccessible::ListItem);
+    // Tab into the list: its first row is the item told to have the focus.
+    EXPECT_EQ(rows->focusChild(), nullptr);
+    find_button(calc.app.root, u("Work it out"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(list()->hasFocus());
+    ASSERT_NE(rows->focusChild(), nullptr);
+    EXPECT_EQ(rows->focusChild()->text(QAccessible::Name), rows->child(0)->text(QAccessible::Name));
+    EXPECT_TRUE(rows->child(0)->state().focused);
 }
 
 // The entries are named; Tab walks the controls in the order shown, the split

@@ -16,26 +16,55 @@
 # window fits that screen at that scale and that a summary of 40 blocks,
 # pasted, pressed and reached from the keyboard, shows at least that many
 # whole rows.
-# Usage: e2e.sh PROGRAM XWD_CHECK WORK_DIR [SCREEN SCALE MIN_ROWS]
+# With "accessible", atspi_planner.py instead reads the window over AT-SPI,
+# on a session bus of the test's own that the program runs on, while it
+# drives the window from the keyboard alone.
+# Usage: e2e.sh PROGRAM XWD_CHECK WORK_DIR [SCREEN SCALE MIN_ROWS | accessible]
 set -euo pipefail
 program="$1"
 checker="$2"
 work="$3"
 screen="${4:-}"
+accessible=""
+if [[ "$screen" == accessible ]]; then
+    accessible=yes
+    screen=""
+fi
 # shellcheck source=tests/e2e_x11.sh
 source "$(dirname "$0")/../e2e_x11.sh"
-rm -rf "$work/appdata" "$work"/*.xwd "$work/check.log"
+rm -rf "$work/appdata" "$work"/*.xwd "$work/check.log" "$work/atspi.log"
 mkdir -p "$work/appdata"
 export APPDATA="$work/appdata"
 state="$APPDATA/Tarnwick/planner/state.json"
+# pyatspi is a package of the system's python3, which a python3 earlier on
+# PATH may not see.
+python=/usr/bin/python3
 
 [[ -z "$screen" ]] || export QT_SCALE_FACTOR="$5"
 need_tools Xvfb xdotool xwd xclip matchbox-window-manager wmctrl
+if [[ -n "$accessible" ]]; then
+    need_tools dbus-daemon dbus-send setsid
+    "$python" -c 'import pyatspi' 2>/dev/null || fail "pyatspi is not installed"
+fi
 start_display
 start_window_manager
+if [[ -n "$accessible" ]]; then
+    start_session_bus
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+fi
 start_program "Tarnwick Address Planner" "$program"
 xdotool windowfocus --sync "$window"
 sleep 0.5
+
+if [[ -n "$accessible" ]]; then
+    # Every wait of the script is bounded; this bounds the whole of it.
+    timeout 60 "$python" "$(dirname "$0")/atspi_planner.py" >"$work/atspi.log" 2>&1 ||
+        { cat "$work/atspi.log" >&2; fail "the window does not read as shown (see $work/atspi.log)"; }
+    cat "$work/atspi.log"
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended while it was read"
+    echo "e2e: the planner reads over AT-SPI as shown while the keyboard alone drives it"
+    exit 0
+fi
 
 if [[ -n "$screen" ]]; then
     # The parent entry has the focus; Tab past the check box to the list box

@@ -3,7 +3,8 @@
 // with findings, free space, a summary of more blocks than one page of rows,
 // a laptop's screen, a short window scrolled to its rows, a refusal, a refused
 // parent, requests pressed as Summarise, the hint after Summarise, a finding's
-// line links with one of them followed, the dialog of all a finding's lines,
+// line links with one of them followed, a finding row and one of its links
+// with the keyboard focus, the dialog of all a finding's lines,
 // and the help panel on its own. The inputs are kept in a throwaway per-user
 // folder.
 // Usage: plan_screenshot [OUTPUT_DIR]   (default: screenshots)
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -33,6 +35,18 @@ struct Shot {
     std::function<void(Planner&)> set_up;
 };
 
+// Summarises a list with a duplicate and an entry inside another, then
+// presses Tab `tabs` times from Export.
+void tab_into_findings(Planner& p, int tabs) {
+    p.list->setPlainText(QStringLiteral("10.0.0.0/25\n10.0.1.0/24\n10.0.0.0/25\n10.0.0.64/26\n"));
+    p.summarise();
+    settle();
+    for (QPushButton* b : p.app.root->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Export\u2026")) b->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < tabs; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,6 +57,8 @@ int main(int argc, char** argv) {
 
     const std::vector<Shot> shots = {
         {"planner-default", [](Planner&) {}},
+        // The list box draws the keyboard focus.
+        {"planner-list-focus", [](Planner& p) { p.list->setFocus(Qt::TabFocusReason); }},
         {"planner-plan", [](Planner& p) { p.plan(); }},
         {"planner-find",
          [](Planner& p) {
@@ -123,6 +139,9 @@ int main(int argc, char** argv) {
              p.list->clear();
              p.summarise();
          }},
+        // A finding row with the keyboard focus, then its second line link.
+        {"planner-finding-focus", [](Planner& p) { tab_into_findings(p, 1); }},
+        {"planner-link-focus", [](Planner& p) { tab_into_findings(p, 3); }},
         {"planner-line-links",
          [](Planner& p) {
              // 120 lines, 60 of them duplicates: the finding names 40 and

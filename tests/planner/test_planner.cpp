@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -198,8 +199,9 @@ class PlannerTest : public ::testing::Test {
     // The results area's row of the finding titled `title` (null for none),
     // and the "Fix: " lines it shows.
     QWidget* finding_row(const QString& title) const {
+        // The row is the nearest frame round its title that Tab stops at.
         QWidget* row = label(title);
-        while (row != nullptr && row->parentWidget() != planner->extra.inner)
+        while (row != nullptr && !(row->focusPolicy() & Qt::TabFocus))
             row = row->parentWidget();
         return row;
     }
@@ -311,7 +313,7 @@ TEST_F(PlannerTest, SummariseShowsTheFindingsThenTheBlocks) {
     EXPECT_NE(
         label("2 blocks, 256 IPv4 addresses and 1,208,925,819,614,629,174,706,176 IPv6 addresses"),
         nullptr);
-    EXPECT_EQ(status(), "Summarised into 2 blocks.");
+    EXPECT_EQ(status(), "Summarised into 2 blocks; 3 findings.");
     EXPECT_EQ(status_ink(), theme::GOOD);
 }
 
@@ -322,7 +324,7 @@ TEST_F(PlannerTest, FreeSpaceIsWhatTheParentHoldsBeyondTheList) {
     EXPECT_EQ(rows(), "10.0.0.128/25\t10.0.0.128\t10.0.0.255\t128");
     EXPECT_NE(label("Outside the parent"), nullptr);
     EXPECT_NE(label("1 block, 128 addresses"), nullptr);
-    EXPECT_EQ(status(), "1 free block in 10.0.0.0/24, 128 addresses.");
+    EXPECT_EQ(status(), "1 free block in 10.0.0.0/24, 128 addresses; 1 finding.");
 }
 
 TEST_F(PlannerTest, RefusalsOfTheListJobsGoToTheStatusLineAndLeaveTheResultsEmpty) {
@@ -402,14 +404,20 @@ TEST_F(PlannerTest, LongListsAreWorkedOnAWorkerWithTheButtonsHeld) {
     for (int i = 0; i < 5000; ++i)
         list += QStringLiteral("10.%1.%2.0/24\n").arg(i / 256).arg(i % 256);
     planner->list->setPlainText(list);
-    planner->summarise();
+    // Pressed from the keyboard, the button keeps the focus while it is busy,
+    // and the focus goes on to the rows when they are shown.
+    button("Summarise")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button("Summarise"), Qt::Key_Space);
     EXPECT_EQ(button("Summarise"), nullptr);  // showing "Working…" instead
     QPushButton* busy = button(QString::fromUtf8("Working\u2026"));
     ASSERT_NE(busy, nullptr);
-    EXPECT_FALSE(busy->isEnabled());
+    EXPECT_TRUE(busy->hasFocus());
+    EXPECT_EQ(status(), QString::fromUtf8("Working\u2026"));
     for (const char* other : {"Plan", "Free space", "Export\u2026"})
         EXPECT_FALSE(button(QString::fromUtf8(other))->isEnabled()) << other;
     ASSERT_TRUE(QTest::qWaitFor([&] { return table() != nullptr; }, 10000));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), table());
     // 10.0.0.0 to 10.19.135.255: a /12, a /15, a /16, a /17 and a /21.
     EXPECT_EQ(rows().count('\n') + 1, 5);
     EXPECT_EQ(table()->text(4, 0), "10.19.128.0/21");
@@ -423,6 +431,7 @@ TEST_F(PlannerTest, LongListsAreWorkedOnAWorkerWithTheButtonsHeld) {
     EXPECT_EQ(status(), "Line 5001: nonsense is not an IPv4 or IPv6 address.");
     EXPECT_EQ(status_ink(), theme::BAD);
     EXPECT_EQ(results(), 0);
+    EXPECT_TRUE(planner->list->hasFocus());  // on the refused line, which it selects
 }
 
 TEST_F(PlannerTest, ARefusedParentIsMarkedUnderItsEntryUntilItReads) {
@@ -431,12 +440,22 @@ TEST_F(PlannerTest, ARefusedParentIsMarkedUnderItsEntryUntilItReads) {
     planner->parent->setText("10.0.0.0/33");
     EXPECT_EQ(tarnkit::ui::refusal(planner->parent), "An IPv4 prefix length is 0 to 32, not 33.");
     EXPECT_EQ(label(described), nullptr);
-    // The status line tells of it too.
+    // The status line tells of it too, and it is the entry's description.
     EXPECT_EQ(status(), "An IPv4 prefix length is 0 to 32, not 33.");
     EXPECT_EQ(status_ink(), theme::BAD);
+    EXPECT_EQ(planner->parent->accessibleDescription(),
+              "An IPv4 prefix length is 0 to 32, not 33.");
     planner->parent->setText("10.0.0.0/16");
     EXPECT_TRUE(tarnkit::ui::refusal(planner->parent).isEmpty());
     EXPECT_NE(label(described), nullptr);
+    EXPECT_EQ(planner->parent->accessibleDescription(), described);
+    EXPECT_EQ(status(), "Ready");  // the refusal no longer stands
+    // What a job told stays when a later refusal is mended.
+    planner->parent->setText("10.0.0.0/33");
+    planner->list->setPlainText("10.0.0.0/24\n");
+    planner->summarise();
+    planner->parent->setText("10.0.0.0/16");
+    EXPECT_EQ(status(), "Summarised into 1 block.");
 }
 
 // A refusal "Line N: ..." selects line N in the box, in view; when the line
@@ -531,9 +550,11 @@ TEST_F(PlannerTest, TheEmptyListsHintTellsTheLinesOfTheJobLastUsed) {
         {&Planner::free_space, {"free", "10.0.0.0/24", "10.0.0.5", "10.0.0.1-10.0.0.9", "#"}},
         {&Planner::plan, {"Servers 60", "(60)", "Uplink /30", "DMZ 10.0.5.0/24", "#"}},
     };
+    // The hint is the box's description too, which screen readers read.
     const auto tells = [&](const std::vector<const char*>& words) {
         for (const char* word : words)
             EXPECT_TRUE(planner->list->placeholderText().contains(word)) << word;
+        EXPECT_EQ(planner->list->accessibleDescription(), planner->list->placeholderText());
     };
     tells(cases[2].words);  // Plan at first
     for (const Case& c : cases) {
@@ -642,7 +663,7 @@ TEST_F(PlannerTest, AnUnreadableSessionIsSetAsideAndToldOnce) {
     planner->parent->setText("10.1.0.0/16");
     open();
     EXPECT_EQ(planner->parent->text(), "10.1.0.0/16");
-    EXPECT_EQ(status(), "");
+    EXPECT_EQ(status(), "Ready");
 }
 
 TEST_F(PlannerTest, ExportWritesTheLastAnswerAsCsvOrJson) {
@@ -1521,6 +1542,7 @@ TEST_F(PlannerTest, F1ShowsTheListSyntaxesTheKeysAndTheFolder) {
              QStringLiteral("Ctrl+S"),
              QStringLiteral("Ctrl+W, Ctrl+Q"),
              QStringLiteral("Ctrl+F"),
+             QStringLiteral("On a finding: show its first line"),
              QString::fromStdU16String(folder().u16string()),
          })
         EXPECT_TRUE(text.contains(part)) << part.toStdString();
@@ -1546,4 +1568,77 @@ TEST_F(PlannerTest, TabTakesTheDocumentsHeadersBeforeItsRows) {
     view()->headers[1]->setFocus(Qt::TabFocusReason);
     QTest::keyClick(view()->headers[1], Qt::Key_Return);
     EXPECT_EQ(view()->table->sort().column, DocColumn::name);
+}
+
+// A screen reader meets the window's parts as named groups, its layout as
+// fillers, and a status bar that says "Ready" before the first job.
+TEST_F(PlannerTest, ScreenReadersMeetNamedGroupsAndAReadyStatus) {
+    EXPECT_EQ(status(), "Ready");
+    const auto group = [](QWidget* container) {
+        QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(container);
+        return seen != nullptr && seen->role() == QAccessible::Grouping
+                   ? seen->text(QAccessible::Name)
+                   : QString();
+    };
+    EXPECT_EQ(group(planner->extra.inner), "Results");
+    EXPECT_EQ(group(button("Summarise")->parentWidget()->parentWidget()), "Tools");
+    planner->list->setPlainText("10.0.0.0/25\n10.0.0.0/25\n");
+    planner->summarise();
+    QWidget* duplicate = finding_row("Duplicate entries");
+    ASSERT_NE(duplicate, nullptr);
+    EXPECT_EQ(group(duplicate->parentWidget()), "Findings");
+    EXPECT_EQ(status(), "Summarised into 1 block; 1 finding.");
+
+    // Below the window no container is a frame, the window's own role, with
+    // no name: those that only lay out are fillers, which readers pass by.
+    std::vector<QAccessibleInterface*> pending = {
+        QAccessible::queryAccessibleInterface(planner->app.root)};
+    std::vector<std::string> frames;
+    int fillers = 0;
+    for (int walked = 0; !pending.empty() && walked < 5000; ++walked) {
+        QAccessibleInterface* node = pending.back();
+        pending.pop_back();
+        if (node->role() == QAccessible::List) continue;  // its rows
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface* child = node->child(i);
+            if (child == nullptr) continue;
+            if (child->role() == QAccessible::Border && child->text(QAccessible::Name).isEmpty())
+                frames.push_back(child->object() ? child->object()->metaObject()->className()
+                                                 : "?");
+            fillers += child->role() == QAccessible::Client ? 1 : 0;
+            pending.push_back(child);
+        }
+    }
+    EXPECT_EQ(frames, std::vector<std::string>{});
+    EXPECT_GT(fillers, 5);
+}
+
+// The findings of a job come between the tools and the rows in the Tab
+// order; Enter on one selects its first line in the list box.
+TEST_F(PlannerTest, TabTakesTheFindingsBetweenTheToolsAndTheRows) {
+    planner->list->setPlainText("10.0.0.0/25\n10.0.1.0/24\n10.0.0.0/25\n10.0.0.64/26\n");
+    planner->summarise();
+    QApplication::processEvents();
+    QWidget* duplicate = finding_row("Duplicate entries");
+    QWidget* inside = finding_row("Inside another entry");
+    ASSERT_NE(duplicate, nullptr);
+    ASSERT_NE(inside, nullptr);
+    // Each row, then its line links (one stop a link), then the next row.
+    const auto links = [](QWidget* row) { return row->findChild<QLabel*>("line_links"); };
+    button("Export\u2026")->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> reached;
+    for (int i = 0; i < 12 && QApplication::focusWidget() != table(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (reached.empty() || reached.back() != QApplication::focusWidget())
+            reached.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(reached,
+              (std::vector<QWidget*>{duplicate, links(duplicate), inside, links(inside), table()}));
+    EXPECT_TRUE(duplicate->accessibleName().startsWith("Notice: Duplicate entries. "))
+        << duplicate->accessibleName().toStdString();
+    EXPECT_TRUE(duplicate->accessibleName().contains("Lines 1 and 3. Fix: "));
+    EXPECT_EQ(status(), "Summarised into 2 blocks; 2 findings.");
+    QTest::keyClick(duplicate, Qt::Key_Return);
+    EXPECT_EQ(selected_line(), std::make_pair(1, QStringLiteral("10.0.0.0/25")));
+    EXPECT_TRUE(planner->list->hasFocus());
 }

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -220,6 +221,19 @@ TEST(Work, ResultsAndFailuresReachDoneOnTheUiThread) {
     }
 }
 
+namespace {
+
+// Work that runs until `go` is set.
+std::function<std::any()> waiting_for(std::atomic<bool>& go) {
+    return [&go] {
+        while (!go)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return std::any();
+    };
+}
+
+}  // namespace
+
 TEST(Work, TheButtonIsBusyUntilTheLastCallThatHoldsItHasFinished) {
     ui::App app("T", "t");
     QPushButton* button = ui::button(app.body, "Scan", [] {});
@@ -227,20 +241,12 @@ TEST(Work, TheButtonIsBusyUntilTheLastCallThatHoldsItHasFinished) {
     QString text_in_done;
     bool enabled_in_done = false;
     int done_calls = 0;
-    auto wait_for = [](std::atomic<bool>& go) {
-        return [&go] {
-            while (!go)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return std::any();
-        };
-    };
     app.work(
-        wait_for(go_first), [&](std::any, std::exception_ptr) { ++done_calls; }, button,
+        waiting_for(go_first), [&](std::any, std::exception_ptr) { ++done_calls; }, button,
         "Scanning\u2026");
     EXPECT_EQ(button->text(), "Scanning\u2026");
-    EXPECT_FALSE(button->isEnabled());
     app.work(
-        wait_for(go_second),
+        waiting_for(go_second),
         [&](std::any, std::exception_ptr) {
             ++done_calls;
             text_in_done = button->text();
@@ -250,11 +256,73 @@ TEST(Work, TheButtonIsBusyUntilTheLastCallThatHoldsItHasFinished) {
     EXPECT_EQ(button->text(), "Working\u2026");
     go_first = true;
     ASSERT_TRUE(kit_test::wait_until([&] { return done_calls == 1; }));
-    EXPECT_FALSE(button->isEnabled());  // the second call still holds it
+    EXPECT_EQ(button->text(), "Working\u2026");  // the second call still holds it
     go_second = true;
     ASSERT_TRUE(kit_test::wait_until([&] { return done_calls == 2; }));
     EXPECT_EQ(text_in_done, "Scan");  // restored before done is called
     EXPECT_TRUE(enabled_in_done);
+}
+
+// While work runs, the pressed button keeps the keyboard focus and shows the
+// busy label, which the status line tells, and presses do nothing; at
+// the end the focus goes on from the button to the first finding row (or
+// row list) that the job showed, or back where it was when the job started.
+TEST(Work, TheFocusStaysOnTheButtonAndGoesOnToWhatTheJobShowed) {
+    ui::App app("T", "t");
+    app.root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.root));
+    QLineEdit* entry = ui::pack(ui::entry(app.body));
+    int presses = 0;
+    QPushButton* button = ui::pack(ui::button(app.body, "Scan", [&] { ++presses; }));
+    QFrame* results = ui::pack(ui::frame(app.body, theme::GROUND));
+    const auto show_finding = [&](std::any, std::exception_ptr) {
+        ui::finding_row(results, "warning", "Open port", "Port 23.");
+    };
+
+    app.say("Ready");
+    std::atomic<bool> go{false};
+    button->setFocus(Qt::TabFocusReason);
+    app.work(waiting_for(go), show_finding, button);
+    kit_test::settle();
+    EXPECT_TRUE(button->hasFocus());
+    EXPECT_TRUE(button->isEnabled());
+    QTest::keyClick(button, Qt::Key_Space);
+    QTest::keyClick(button, Qt::Key_Return);
+    button->click();
+    EXPECT_EQ(presses, 0);
+    EXPECT_EQ(app.status->text(), "Working\u2026");
+    go = true;
+    ASSERT_TRUE(kit_test::wait_until([&] { return button->text() == "Scan"; }));
+    kit_test::settle();
+    QWidget* row = results->findChild<QFrame*>();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), row);
+    // Nothing else told, the status line is as it was before the job.
+    EXPECT_EQ(app.status->text(), "Ready");
+    button->click();
+    EXPECT_EQ(presses, 1);
+
+    // Started from elsewhere (Enter in the entry, say), the focus stays there;
+    // what the job tells is left in the status line.
+    entry->setFocus(Qt::TabFocusReason);
+    go = false;
+    app.work(
+        waiting_for(go), [&](std::any, std::exception_ptr) { app.say("Done"); }, button);
+    go = true;
+    ASSERT_TRUE(kit_test::wait_until([&] { return button->text() == "Scan"; }));
+    kit_test::settle();
+    EXPECT_EQ(QApplication::focusWidget(), entry);
+    EXPECT_EQ(app.status->text(), "Done");
+
+    // Where the job's end puts the focus, it stays.
+    button->setFocus(Qt::TabFocusReason);
+    go = false;
+    app.work(
+        waiting_for(go), [&](std::any, std::exception_ptr) { entry->setFocus(); }, button);
+    go = true;
+    ASSERT_TRUE(kit_test::wait_until([&] { return button->text() == "Scan"; }));
+    kit_test::settle();
+    EXPECT_EQ(QApplication::focusWidget(), entry);
 }
 
 TEST(Work, AButtonDestroyedWhileTheWorkRunsIsLeftAlone) {

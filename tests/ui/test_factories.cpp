@@ -213,6 +213,33 @@ TEST(Factories, CardKeepsTheSizeItIsGiven) {
     }
 }
 
+// A text box shows the keyboard focus as the buttons do: its one-pixel LINE
+// border becomes two pixels of INK, and goes back when the focus leaves.
+TEST(Factories, TextBoxDrawsTheKeyboardFocus) {
+    Window window({600, 400});
+    auto* before = ui::pack(ui::entry(window.root, 10));
+    auto [box, text] = ui::numbered_box(window.root, 4);
+    ui::pack(box, {.fill = ui::Fill::x, .pady = 6});
+    kit_test::settle();
+    const auto edge_ink = [&box = box] {
+        const QImage image = render(box);
+        const int y = image.height() / 2;
+        return std::pair{image.pixelColor(0, y), image.pixelColor(1, y)};
+    };
+    before->setFocus(Qt::OtherFocusReason);
+    kit_test::settle();
+    EXPECT_TRUE(near(edge_ink().first, theme::LINE, 2));
+    EXPECT_TRUE(near(edge_ink().second, theme::CARD_2, 2));
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(text->hasFocus());
+    kit_test::settle();
+    EXPECT_TRUE(near(edge_ink().first, theme::INK, 2));
+    EXPECT_TRUE(near(edge_ink().second, theme::INK, 2));
+    before->setFocus(Qt::OtherFocusReason);
+    kit_test::settle();
+    EXPECT_TRUE(near(edge_ink().first, theme::LINE, 2));
+}
+
 TEST(Factories, MonoBoxHoldsAScrolledTextBoxInCard2) {
     Window window({600, 400});
     auto [box, text] = ui::mono_box(window.root, 6);
@@ -234,8 +261,8 @@ TEST(Factories, MonoBoxHoldsAScrolledTextBoxInCard2) {
     QScrollBar* bar = text->verticalScrollBar();
     ASSERT_TRUE(bar->isVisible());
     const QRect at = kit_test::rect_in(bar, box);
-    EXPECT_EQ(at.right(), box->width() - 2);
-    EXPECT_EQ(at.height(), box->height() - 2);
+    EXPECT_EQ(at.right(), box->width() - 3);  // inside the room for the focus border
+    EXPECT_EQ(at.height(), box->height() - 4);
     QStringList lines;
     for (int i = 0; i < 200; ++i)
         lines << QString::number(i);

@@ -1,6 +1,7 @@
 // Finding rows, the save dialog and the message boxes.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -315,4 +316,133 @@ TEST(Dialogs, AskDiscardIsTrueOnlyForDiscard) {
         EXPECT_EQ(ui::ask_discard("Close", "Lose it?"), c.discard);
         EXPECT_EQ(first, QMessageBox::Cancel);
     }
+}
+
+TEST(FindingRow, NameSaysAllTheRowShowsAsSentences) {
+    struct Case {
+        QString severity, title, detail, evidence, fix, name;
+    };
+    const Case cases[] = {
+        {"warning", "Overlapping entries", "Lines 3 and 7 share 10.0.0.128/25.", "Lines 3 and 7",
+         "Remove one of them.",
+         "Warning: Overlapping entries. Lines 3 and 7 share 10.0.0.128/25. Lines 3 and 7. Fix: "
+         "Remove one of them."},
+        // Marks of their own are kept; empty parts are left out.
+        {"CRITICAL", "Telnet is open?", "", "", "", "Critical: Telnet is open?"},
+        {"", "Title", "Detail\u2026", "23/tcp", " Close it ",
+         "Title. Detail\u2026 23/tcp. Fix: Close it."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ui::detail::finding_name(c.severity, c.title, c.detail, c.evidence, c.fix),
+                  c.name)
+            << c.title.toStdString();
+}
+
+// Each finding row is one stop of Tab, named by what it says, with its dot
+// and labels out of the accessible tree; Enter on it opens its first line,
+// Tab goes on through its line links, and its focus shows as a two-pixel
+// INK border.
+TEST(FindingRow, IsOneNamedStopOfTheKeyboardThatEnterOpens) {
+    Window window({900, 600});
+    QPushButton* before = ui::button(window.root, "Before", {});
+    ui::pack(before);
+    std::vector<int> opened;
+    QFrame* lines = ui::finding_row(
+        window.root, "warning", "Overlapping entries", "Lines 3 and 7 share 10.0.0.128/25.",
+        "Remove one.", ui::LineLinks{{3, 7}, [&](int line) { opened.push_back(line); }});
+    QFrame* plain = ui::finding_row(window.root, "info", "Telnet", "Port 23.", {}, "23/tcp");
+    QPushButton* after = ui::pack(ui::button(window.root, "After", {}));
+    window.root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.root));
+
+    // From the row, Tab goes through its two line links (the label keeps the
+    // focus while it moves between them), then on to the next row.
+    auto* links = lines->findChild<QLabel*>("line_links");
+    before->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> reached;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(reached, (std::vector<QWidget*>{lines, links, links, plain, after}));
+    links->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(links, Qt::Key_Tab);  // the second link, line 7
+    EXPECT_EQ(QApplication::focusWidget(), links);
+    QTest::keyClick(links, Qt::Key_Return);
+    plain->setFocus(Qt::TabFocusReason);  // Shift+Tab back comes to the last link
+    QTest::keyClick(plain, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), links);
+    QTest::keyClick(links, Qt::Key_Return);
+
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(lines);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->role(), QAccessible::StaticText);
+    EXPECT_TRUE(read->state().focusable);
+    EXPECT_EQ(read->text(QAccessible::Name),
+              "Warning: Overlapping entries. Lines 3 and 7 share 10.0.0.128/25. Lines 3 and 7. "
+              "Fix: Remove one.");
+    ASSERT_EQ(read->childCount(), 1);  // the line links
+    EXPECT_EQ(read->child(0)->object(), links);
+    EXPECT_EQ(read->indexOfChild(read->child(0)), 0);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(plain)->childCount(), 0);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(plain)->text(QAccessible::Name),
+              "Info: Telnet. Port 23. 23/tcp.");
+
+    QTest::keyClick(lines, Qt::Key_Return);
+    QTest::keyClick(plain, Qt::Key_Return);  // no lines: nothing to open
+    EXPECT_EQ(opened, (std::vector<int>{7, 7, 3}));
+
+    const auto edge = [](QFrame* row) {
+        return kit_test::pixels_near(kit_test::render(row), QRect(0, 0, 2, row->height()),
+                                     theme::INK, 8);
+    };
+    lines->setFocus(Qt::TabFocusReason);
+    kit_test::settle();
+    EXPECT_GE(edge(lines), 2 * (lines->height() - 4));
+    EXPECT_EQ(edge(plain), 0);
+    links->setFocus(Qt::TabFocusReason);  // the row shows where its links' focus is
+    kit_test::settle();
+    EXPECT_GE(edge(lines), 2 * (lines->height() - 4));
+    plain->setFocus(Qt::TabFocusReason);
+    kit_test::settle();
+    EXPECT_EQ(edge(lines), 0);
+}
+
+// Screen readers meet each line link as a link of its own, named by its
+// line, which has the focus while Tab has chosen it and which they can press.
+TEST(FindingRow, LineLinksAreLinksThatScreenReadersFollow) {
+    Window window({900, 600});
+    QPushButton* before = ui::pack(ui::button(window.root, "Before", {}));
+    std::vector<int> lines(45);
+    for (int i = 0; i < 45; ++i)
+        lines[static_cast<std::size_t>(i)] = 3 * i + 1;
+    std::vector<int> opened;
+    QFrame* row = ui::finding_row(window.root, "warning", "Duplicate entries", "Listed twice.", {},
+                                  ui::LineLinks{lines, [&](int line) { opened.push_back(line); }});
+    window.root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.root));
+    auto* links = row->findChild<QLabel*>("line_links");
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(links);
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->text(QAccessible::Name).startsWith("Lines 1, 4, 7, "));
+    // 40 lines named, then the rest in one link.
+    ASSERT_EQ(read->childCount(), 41);
+    EXPECT_EQ(read->child(0)->role(), QAccessible::Link);
+    EXPECT_EQ(read->child(1)->text(QAccessible::Name), "Line 4");
+    EXPECT_EQ(read->child(40)->text(QAccessible::Name), "5 more lines");
+    EXPECT_EQ(read->indexOfChild(read->child(1)), 1);
+    EXPECT_EQ(read->focusChild(), nullptr);
+
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);  // the row
+    QTest::keyClick(row, Qt::Key_Tab);     // its first link
+    QTest::keyClick(links, Qt::Key_Tab);   // the second
+    ASSERT_TRUE(links->hasFocus());
+    ASSERT_NE(read->focusChild(), nullptr);
+    EXPECT_EQ(read->focusChild()->text(QAccessible::Name), "Line 4");
+    EXPECT_TRUE(read->child(1)->state().focused);
+    EXPECT_FALSE(read->child(0)->state().focused);
+
+    read->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(opened, std::vector<int>{7});
 }

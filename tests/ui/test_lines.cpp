@@ -1,6 +1,7 @@
 // The marks of refused entries, and the text box with its line numbers.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -44,12 +45,16 @@ TEST(Refusal, OutlinesTheEntryAndShowsTheMessageUnderItUntilCleared) {
     QFrame* bar = ui::pack(ui::frame(window.root, theme::GROUND), {.pady = 20});
     QLineEdit* entry = ui::pack(ui::entry(bar, 20), {.side = ui::Side::left, .padx = 30});
     QLineEdit* other = ui::pack(ui::entry(bar, 10), {.side = ui::Side::left});
+    entry->setAccessibleDescription(QStringLiteral("The network to describe."));
     kit_test::settle();
     EXPECT_TRUE(kit_test::near(outline_of(entry), theme::LINE, 4));
 
     ui::show_refusal(entry, QStringLiteral("Enter a network, for example 192.168.1.0/24"));
     kit_test::settle();
     EXPECT_EQ(ui::refusal(entry), "Enter a network, for example 192.168.1.0/24");
+    // Screen readers read the refusal as the entry's description meanwhile.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(entry)->text(QAccessible::Description),
+              ui::refusal(entry));
     EXPECT_TRUE(kit_test::near(outline_of(entry), theme::BAD, 4));
     // With the focus, too: the focus's CYAN gives way.
     entry->setFocus();
@@ -75,6 +80,7 @@ TEST(Refusal, OutlinesTheEntryAndShowsTheMessageUnderItUntilCleared) {
     ui::show_refusal(entry, QStringLiteral("How many hosts?"));
     EXPECT_EQ(window.root->findChildren<QLabel*>(QStringLiteral("refusal")).size(), 1);
     EXPECT_EQ(refusal_line(entry)->text(), "How many hosts?");
+    EXPECT_EQ(entry->accessibleDescription(), "How many hosts?");
 
     // The line follows the entry when the window moves it.
     const int before = entry->mapTo(window.root, QPoint()).x();
@@ -87,6 +93,7 @@ TEST(Refusal, OutlinesTheEntryAndShowsTheMessageUnderItUntilCleared) {
     kit_test::settle();
     EXPECT_TRUE(ui::refusal(entry).isEmpty());
     EXPECT_EQ(refusal_line(entry), nullptr);
+    EXPECT_EQ(entry->accessibleDescription(), "The network to describe.");
     entry->clearFocus();
     kit_test::settle();
     EXPECT_TRUE(kit_test::near(outline_of(entry), theme::LINE, 4));

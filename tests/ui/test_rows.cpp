@@ -304,6 +304,36 @@ TEST(RowList, ScreenReadersSeeAListOfItems) {
     EXPECT_TRUE(last->state().selected);
 }
 
+// Tab into the list makes its current row the item a screen reader is told
+// has the focus: the first row when none is current yet, else the row the
+// keyboard left, which a row moved to loses to its successor.
+TEST(RowList, TabIntoTheListFocusesItsCurrentRow) {
+    kit_test::Window window({600, 400});
+    auto* before = ui::pack(new QLineEdit(window.root), {.fill = ui::Fill::x});
+    auto* list = ui::pack(new Numbers(window.root, 10), {.fill = ui::Fill::x});
+    kit_test::settle();
+    QAccessibleInterface* items = QAccessible::queryAccessibleInterface(list);
+    before->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(items->focusChild(), nullptr);
+
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->current_row(), 0);
+    ASSERT_NE(items->focusChild(), nullptr);
+    EXPECT_EQ(items->focusChild(), items->child(0));
+    EXPECT_TRUE(items->child(0)->state().focused);
+
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_FALSE(items->child(1)->state().selected);  // deselected on the way
+    QTest::keyClick(list, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(before->hasFocus());
+    EXPECT_EQ(items->focusChild(), nullptr);
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_EQ(items->focusChild(), items->child(2));
+    EXPECT_TRUE(items->child(2)->state().selected);
+}
+
 // ---- Finding rows ---------------------------------------------------------------
 
 // What the find bar looks for: a text in any case, an address inside a
