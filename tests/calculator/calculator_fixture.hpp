@@ -15,32 +15,15 @@
 
 #include "apps/subnet/_entry_subnet.hpp"
 #include "apps/subnet/subnet_list.hpp"
+#include "tests/widget_test_support.hpp"
 
-// Failures print texts as text.
 // A QString of UTF-8 text, as the tests write their texts.
 inline QString u(const char* text) {
     return QString::fromUtf8(text);
 }
 
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
 inline QColor text_colour(const QLabel* label) {
     return label->palette().color(label->foregroundRole());
-}
-
-// The first label under `area` whose text is exactly `text`, or null.
-inline QLabel* find_label(const QWidget* area, const QString& text) {
-    for (QLabel* label : area->findChildren<QLabel*>())
-        if (label->text() == text) return label;
-    return nullptr;
-}
-
-inline QPushButton* find_button(const QWidget* area, const QString& text) {
-    for (QPushButton* button : area->findChildren<QPushButton*>())
-        if (button->text() == text) return button;
-    return nullptr;
 }
 
 // The widgets that an area holds now.

@@ -27,6 +27,7 @@
 #include "apps/plan/document_view.hpp"
 #include "tarnkit/ui_rows.hpp"
 #include "tests/screenshot_support.hpp"
+#include "tests/widget_test_support.hpp"
 
 namespace {
 
@@ -35,14 +36,22 @@ struct Shot {
     std::function<void(Planner&)> set_up;
 };
 
+// Summarises forty blocks apart from each other.
+void summarise_forty_blocks(Planner& p) {
+    QString list;
+    for (int i = 0; i < 80; i += 2)
+        list += QStringLiteral("10.0.%1.0/24\n").arg(i);
+    p.list->setPlainText(list);
+    p.summarise();
+}
+
 // Summarises a list with a duplicate and an entry inside another, then
 // presses Tab `tabs` times from Export.
 void tab_into_findings(Planner& p, int tabs) {
     p.list->setPlainText(QStringLiteral("10.0.0.0/25\n10.0.1.0/24\n10.0.0.0/25\n10.0.0.64/26\n"));
     p.summarise();
     settle();
-    for (QPushButton* b : p.app.root->findChildren<QPushButton*>())
-        if (b->text() == QStringLiteral("Export\u2026")) b->setFocus(Qt::TabFocusReason);
+    find_button(p.app.root, QStringLiteral("Export\u2026"))->setFocus(Qt::TabFocusReason);
     for (int i = 0; i < tabs; ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
 }
@@ -102,22 +111,14 @@ int main(int argc, char** argv) {
          [](Planner& p) {
              // A laptop's 1366x768 screen, forty blocks summarised.
              p.app.root->resize(1366, 768);
-             QString list;
-             for (int i = 0; i < 80; i += 2)
-                 list += QStringLiteral("10.0.%1.0/24\n").arg(i);
-             p.list->setPlainText(list);
-             p.summarise();
+             summarise_forty_blocks(p);
          }},
         {"planner-short",
          [](Planner& p) {
              // A short window with the focus on the rows: the list box and
              // the tools have scrolled away above them.
              p.app.root->resize(880, 480);
-             QString list;
-             for (int i = 0; i < 80; i += 2)
-                 list += QStringLiteral("10.0.%1.0/24\n").arg(i);
-             p.list->setPlainText(list);
-             p.summarise();
+             summarise_forty_blocks(p);
              settle();
              p.extra.inner->findChild<tarnkit::ui::RowList*>()->setFocus(Qt::TabFocusReason);
          }},

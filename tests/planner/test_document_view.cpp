@@ -29,11 +29,7 @@
 #include "tarnkit/ip.hpp"
 #include "tarnkit/plan_document.hpp"
 #include "tarnkit/ui.hpp"
-
-// Readable QStrings in GoogleTest's messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+#include "tests/widget_test_support.hpp"
 
 namespace plan = tarnkit::plan;
 namespace ip = tarnkit::ip;

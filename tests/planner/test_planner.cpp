@@ -44,11 +44,7 @@
 #include "tarnkit/report.hpp"
 #include "tarnkit/tarnkit.hpp"
 #include "tarnkit/ui.hpp"
-
-// Readable QStrings in GoogleTest's messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+#include "tests/widget_test_support.hpp"
 
 namespace theme = tarnkit::theme;
 namespace fs = std::filesystem;
@@ -172,16 +168,8 @@ class PlannerTest : public ::testing::Test {
     }
     DocumentView* view() const { return planner->extra.inner->findChild<DocumentView*>(); }
 
-    QLabel* label(const QString& text) const {
-        for (QLabel* l : planner->app.root->findChildren<QLabel*>())
-            if (l->text() == text) return l;
-        return nullptr;
-    }
-    QPushButton* button(const QString& text) const {
-        for (QPushButton* b : planner->app.root->findChildren<QPushButton*>())
-            if (b->text() == text) return b;
-        return nullptr;
-    }
+    QLabel* label(const QString& text) const { return find_label(planner->app.root, text); }
+    QPushButton* button(const QString& text) const { return find_button(planner->app.root, text); }
     PlanTable* table() const { return planner->extra.inner->findChild<PlanTable*>(); }
     // The evidence line of line links that reads `text`, or null.
     QLabel* evidence(const QString& text) const {
@@ -1173,9 +1161,7 @@ TEST_F(PlannerTest, ADocumentOpenInAnotherWindowIsReadOnlyUntilItIsClosed) {
     EXPECT_FALSE(planner->read_only());
     EXPECT_TRUE(second->app.status->text().contains("open in another planner window"));
     const auto second_button = [&](const QString& text) {
-        for (QPushButton* b : second->app.root->findChildren<QPushButton*>())
-            if (b->text() == text) return b;
-        return static_cast<QPushButton*>(nullptr);
+        return find_button(second->app.root, text);
     };
     EXPECT_FALSE(second_button("Save")->isEnabled());
     EXPECT_TRUE(second_button("Save as\u2026")->isEnabled());

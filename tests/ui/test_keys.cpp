@@ -13,15 +13,11 @@
 
 #include "kit_test_support.hpp"
 #include "tarnkit/ui.hpp"
+#include "tests/widget_test_support.hpp"
 
 namespace ui = tarnkit::ui;
 namespace theme = tarnkit::theme;
 using kit_test::Window;
-
-// Failures print texts as text.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -208,9 +204,7 @@ TEST(Help, F1AndTheQuestionMarkShowTheWindowsHelp) {
     EXPECT_EQ(shown_panel(app), panel);
     EXPECT_EQ(made, 2);
     EXPECT_EQ(app.root->findChildren<QDialog*>().size(), 1);
-    QPushButton* close = nullptr;
-    for (QPushButton* b : panel->findChildren<QPushButton*>())
-        if (b->text() == "Close") close = b;
+    QPushButton* close = find_button(panel, QStringLiteral("Close"));
     ASSERT_NE(close, nullptr);
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_EQ(shown_panel(app), nullptr);
